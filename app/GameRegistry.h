@@ -1,0 +1,6 @@
+#pragma once
+
+namespace nb {
+class ComponentRegistry;
+void registerGameComponents(ComponentRegistry& r);
+}  // namespace nb

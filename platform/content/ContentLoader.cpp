@@ -1,0 +1,411 @@
+#include "platform/content/ContentLoader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+
+namespace nb {
+
+namespace {
+
+std::string lineAndColumn(const std::string& text, size_t byte) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+}  // namespace
+
+// The context of one file being read: its ids, its JSON path for messages, its pending references.
+class FileContext final : public LoadContext {
+public:
+    FileContext(ContentLoader& loader, std::string file, bool asTemplate)
+        : loader_(loader), file_(std::move(file)), asTemplate_(asTemplate) {}
+
+    [[noreturn]] void fail(std::string_view message) override {
+        throw ContentLoadError(file_ + ": " + pointer() + ": " + std::string(message));
+    }
+    void push(std::string_view key) override { path_.emplace_back(key); }
+    void push(size_t index) override { path_.push_back(std::to_string(index)); }
+    void pop() override { path_.pop_back(); }
+
+    void resolveReference(std::string_view ref, std::function<std::string(Object*)> apply) override {
+        pending_.push_back({std::string(ref), std::move(apply), pointer()});
+    }
+    GameObject* loadTemplate(std::string_view path) override { return loader_.loadTemplate(path); }
+    std::shared_ptr<void> loadAsset(std::type_index type, std::string_view path, const AssetLoader& l) override {
+        return loader_.asset(type, path, l, *this);
+    }
+    std::filesystem::path resolvePath(std::string_view path) override {
+        try {
+            return loader_.resolve(path);
+        } catch (const ContentLoadError& e) {
+            fail(e.what());
+        }
+    }
+    Engine& engine() override { return loader_.engine(); }
+
+    std::string pointer() const {
+        if (path_.empty()) return "/";
+        std::string p;
+        for (auto& s : path_) p += "/" + s;
+        return p;
+    }
+
+    void addId(const std::string& id, Object* o) {
+        if (id.empty()) fail("an id must not be empty");
+        if (id.find('/') != std::string::npos) fail("an id must not contain '/': \"" + id + "\"");
+        if (!ids_.emplace(id, o).second) fail("duplicate id \"" + id + "\"");
+    }
+
+    Object* lookup(const std::string& ref) const {
+        auto it = ids_.find(ref);
+        if (it != ids_.end()) return it->second;
+        size_t slash = ref.find('/');
+        if (slash == std::string::npos) return nullptr;
+        it = ids_.find(ref.substr(0, slash));
+        if (it == ids_.end()) return nullptr;
+        GameObject* go = dynamic_cast<GameObject*>(it->second);
+        if (!go)
+            if (auto* c = dynamic_cast<Component*>(it->second)) go = &c->gameObject();
+        if (!go) return nullptr;
+        Transform* t = go->transform().find(std::string_view(ref).substr(slash + 1));
+        return t ? &t->gameObject() : nullptr;
+    }
+
+    void resolveAll() {
+        for (auto& p : pending_) {
+            Object* o = lookup(p.ref);
+            if (!o) throw ContentLoadError(file_ + ": " + p.where + ": reference \"" + p.ref + "\" names nothing in this file");
+            std::string err = p.apply(o);
+            if (!err.empty()) throw ContentLoadError(file_ + ": " + p.where + ": " + err);
+        }
+        pending_.clear();
+    }
+
+    GameObject* buildObject(const Json& j, Transform* parent);
+
+private:
+    void applyCommon(GameObject& o, const Json& j, bool instanceOverride);
+    void readComponentFields(Component& c, const Json& j, bool skipReserved);
+    GameObject* buildInstance(const Json& j, Transform* parent);
+    GameObject* newObject(const std::string& name, Transform* parent) {
+        Engine& e = loader_.engine();
+        return asTemplate_ ? e.createTemplateObject(name, parent) : e.createObject(name, parent);
+    }
+
+    struct Pending {
+        std::string ref;
+        std::function<std::string(Object*)> apply;
+        std::string where;
+    };
+    ContentLoader& loader_;
+    std::string file_;
+    bool asTemplate_;
+    std::vector<std::string> path_;
+    std::map<std::string, Object*, std::less<>> ids_;
+    std::vector<Pending> pending_;
+};
+
+namespace {
+const char* const kObjectKeys[] = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale",
+                                   "components", "children", "instance", "overrides"};
+bool isObjectKey(std::string_view k) {
+    for (const char* o : kObjectKeys)
+        if (k == o) return true;
+    return false;
+}
+}  // namespace
+
+void FileContext::applyCommon(GameObject& o, const Json& j, bool instanceOverride) {
+    Vec3 p = o.transform().localPosition();
+    Quat r = o.transform().localRotation();
+    Vec3 s = o.transform().localScale();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        const Json& v = it.value();
+        LoadScope scope(*this, k);
+        if (k == "name") FieldCodec<std::string>::read(o.name, v, *this);
+        else if (k == "tag") FieldCodec<std::string>::read(o.tag, v, *this);
+        else if (k == "layer") {
+            FieldCodec<int>::read(o.layer, v, *this);
+            if (o.layer < 0 || o.layer > 31) fail("a layer is 0 to 31");
+        } else if (k == "active") {
+            bool a = true;
+            FieldCodec<bool>::read(a, v, *this);
+            o.setActive(a);
+        } else if (k == "position") FieldCodec<Vec3>::read(p, v, *this);
+        else if (k == "rotation") FieldCodec<Quat>::read(r, v, *this);
+        else if (k == "scale") FieldCodec<Vec3>::read(s, v, *this);
+        else if (instanceOverride && k == "components") {
+            if (!v.is_object()) fail("expected {\"ClassName\": {fields}}, found " + jsonTypeName(v));
+            for (auto c = v.begin(); c != v.end(); ++c) {
+                LoadScope cs(*this, c.key());
+                Component* target = nullptr;
+                for (auto& comp : o.components())
+                    if (comp->typeInfo().name == c.key()) {
+                        target = comp.get();
+                        break;
+                    }
+                if (!target) fail("\"" + o.name + "\" has no component " + c.key() + " to override");
+                readComponentFields(*target, c.value(), false);
+            }
+        } else if (!isObjectKey(k)) {
+            fail("unknown key \"" + k + "\" of an object");
+        }
+    }
+    o.transform().setLocalPose(p, r);
+    o.transform().setLocalScale(s);
+}
+
+void FileContext::readComponentFields(Component& c, const Json& j, bool skipReserved) {
+    if (!j.is_object()) fail("expected an object of fields, found " + jsonTypeName(j));
+    const TypeInfo& info = c.typeInfo();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        if (skipReserved && (k == "type" || k == "id")) continue;
+        LoadScope scope(*this, k);
+        if (k == "enabled") {
+            bool e = true;
+            FieldCodec<bool>::read(e, it.value(), *this);
+            c.setEnabled(e);
+            continue;
+        }
+        const FieldInfo* f = info.field(k);
+        if (!f) fail("unknown field \"" + k + "\" of " + info.name);
+        f->read(static_cast<Component*>(&c), it.value(), *this);
+    }
+}
+
+GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
+    if (!j["instance"].is_string()) {
+        LoadScope s(*this, "instance");
+        fail("expected a template path string");
+    }
+    GameObject* tmpl;
+    {
+        LoadScope s(*this, "instance");
+        try {
+            tmpl = loader_.loadTemplate(j["instance"].get<std::string>());
+        } catch (const ContentLoadError& e) {
+            // The template's own message names its file; say where it was used too.
+            throw ContentLoadError(std::string(e.what()) + " (used by " + file_ + ": " + pointer() + ")");
+        }
+    }
+    Engine& e = loader_.engine();
+    GameObject* o = asTemplate_ ? e.cloneAsTemplate(*tmpl, parent) : e.instantiate(*tmpl, parent);
+    applyCommon(*o, j, false);
+    if (j.contains("id")) {
+        LoadScope s(*this, "id");
+        if (!j["id"].is_string()) fail("expected an id string");
+        addId(j["id"].get<std::string>(), o);
+    }
+    if (j.contains("overrides")) {
+        LoadScope s(*this, "overrides");
+        const Json& ov = j["overrides"];
+        if (!ov.is_object()) fail("expected {\"Child/Path\": {...}}, found " + jsonTypeName(ov));
+        for (auto it = ov.begin(); it != ov.end(); ++it) {
+            LoadScope cs(*this, it.key());
+            Transform* t = it.key().empty() ? &o->transform() : o->transform().find(it.key());
+            if (!t) fail("the template has no child \"" + it.key() + "\"");
+            if (!it.value().is_object()) fail("expected an object, found " + jsonTypeName(it.value()));
+            applyCommon(t->gameObject(), it.value(), true);
+        }
+    }
+    if (j.contains("components")) {
+        LoadScope s(*this, "components");
+        fail("an instance takes its components from its template; use \"overrides\"");
+    }
+    if (j.contains("children")) {
+        LoadScope s(*this, "children");
+        const Json& ch = j["children"];
+        if (!ch.is_array()) fail("expected a list of objects, found " + jsonTypeName(ch));
+        for (size_t i = 0; i < ch.size(); ++i) {
+            LoadScope cs(*this, i);
+            buildObject(ch[i], &o->transform());
+        }
+    }
+    return o;
+}
+
+GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
+    if (!j.is_object()) fail("expected an object, found " + jsonTypeName(j));
+    if (j.contains("instance")) return buildInstance(j, parent);
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() == "overrides") {
+            LoadScope s(*this, "overrides");
+            fail("\"overrides\" belongs to an instance of a template");
+        }
+    std::string name = "GameObject";
+    if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
+    else if (j.contains("id") && j["id"].is_string()) name = j["id"].get<std::string>();
+    GameObject* o = newObject(name, parent);
+    applyCommon(*o, j, false);
+    if (j.contains("id")) {
+        LoadScope s(*this, "id");
+        if (!j["id"].is_string()) fail("expected an id string");
+        addId(j["id"].get<std::string>(), o);
+    }
+    if (j.contains("components")) {
+        LoadScope s(*this, "components");
+        const Json& comps = j["components"];
+        if (!comps.is_array()) fail("expected a list of components, found " + jsonTypeName(comps));
+        for (size_t i = 0; i < comps.size(); ++i) {
+            LoadScope cs(*this, i);
+            const Json& cj = comps[i];
+            if (!cj.is_object()) fail("expected a component object, found " + jsonTypeName(cj));
+            if (!cj.contains("type") || !cj["type"].is_string()) fail("a component needs a \"type\" string");
+            std::string type = cj["type"].get<std::string>();
+            Component* c = nullptr;
+            if (type == "Transform") {
+                fail("the transform is set with \"position\", \"rotation\" and \"scale\" of the object");
+            }
+            const TypeInfo* info = ComponentRegistry::instance().find(type);
+            if (!info) {
+                LoadScope ts(*this, "type");
+                fail("unknown component type \"" + type + "\"");
+            }
+            if (!info->create) fail("component type \"" + type + "\" cannot be created from content");
+            c = o->addComponent(info->create());
+            if (cj.contains("id")) {
+                LoadScope is(*this, "id");
+                if (!cj["id"].is_string()) fail("expected an id string");
+                addId(cj["id"].get<std::string>(), c);
+            }
+            readComponentFields(*c, cj, true);
+        }
+    }
+    if (j.contains("children")) {
+        LoadScope s(*this, "children");
+        const Json& ch = j["children"];
+        if (!ch.is_array()) fail("expected a list of objects, found " + jsonTypeName(ch));
+        for (size_t i = 0; i < ch.size(); ++i) {
+            LoadScope cs(*this, i);
+            buildObject(ch[i], &o->transform());
+        }
+    }
+    return o;
+}
+
+// ---- the loader ------------------------------------------------------------------------------------------
+
+ContentLoader::ContentLoader(Engine& engine, std::filesystem::path contentRoot) : engine_(engine) {
+    std::error_code ec;
+    root_ = std::filesystem::canonical(contentRoot, ec);
+    if (ec) throw ContentLoadError(contentRoot.string() + ": the content folder cannot be opened: " + ec.message());
+}
+
+ContentLoader::~ContentLoader() = default;
+
+std::filesystem::path ContentLoader::resolve(std::string_view path) const {
+    std::filesystem::path p(path);
+    if (path.empty()) throw ContentLoadError("an empty path");
+    if (p.is_absolute()) throw ContentLoadError("path \"" + std::string(path) + "\" is absolute; paths are relative to the content folder");
+    std::filesystem::path full = std::filesystem::weakly_canonical(root_ / p);
+    auto rel = full.lexically_relative(root_);
+    if (rel.empty() || *rel.begin() == "..")
+        throw ContentLoadError("path \"" + std::string(path) + "\" leaves the content folder");
+    return full;
+}
+
+const Json& ContentLoader::readJson(std::string_view path, const std::string& forFile) {
+    auto it = files_.find(path);
+    if (it != files_.end()) return it->second;
+    std::filesystem::path full;
+    try {
+        full = resolve(path);
+    } catch (const ContentLoadError& e) {
+        throw ContentLoadError(forFile + ": " + e.what());
+    }
+    std::ifstream in(full, std::ios::binary);
+    if (!in) throw ContentLoadError(std::string(path) + ": cannot read the file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    Json j;
+    try {
+        j = Json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        std::string msg = e.what();
+        // Keep the parser's explanation but give the place as a person reads it.
+        auto pos = msg.find("] ");
+        throw ContentLoadError(std::string(path) + ": invalid JSON at " + lineAndColumn(text, e.byte ? e.byte - 1 : 0) +
+                               ": " + (pos == std::string::npos ? msg : msg.substr(pos + 2)));
+    }
+    return files_.emplace(std::string(path), std::move(j)).first->second;
+}
+
+std::shared_ptr<void> ContentLoader::asset(std::type_index type, std::string_view path,
+                                           const LoadContext::AssetLoader& loader, LoadContext& ctx) {
+    auto key = std::make_pair(type, std::string(path));
+    auto it = assets_.find(key);
+    if (it != assets_.end()) return it->second;
+    std::shared_ptr<void> a = loader(path, ctx);
+    if (!a) ctx.fail("asset \"" + std::string(path) + "\" could not be loaded");
+    assets_.emplace(std::move(key), a);
+    return a;
+}
+
+GameObject* ContentLoader::loadTemplate(std::string_view path) {
+    auto it = templates_.find(path);
+    if (it != templates_.end()) return it->second;
+    for (auto& l : loadingTemplates_)
+        if (l == path) throw ContentLoadError(std::string(path) + ": the template contains itself");
+    const Json& j = readJson(path, std::string(path));
+    loadingTemplates_.emplace_back(path);
+    FileContext ctx(*this, std::string(path), true);
+    GameObject* root = nullptr;
+    try {
+        root = ctx.buildObject(j, nullptr);
+        ctx.resolveAll();
+    } catch (...) {
+        loadingTemplates_.pop_back();
+        if (root) engine_.destroyImmediate(root);
+        throw;
+    }
+    loadingTemplates_.pop_back();
+    templates_.emplace(std::string(path), root);
+    return root;
+}
+
+std::vector<GameObject*> ContentLoader::loadScene(std::string_view path) {
+    const Json& j = readJson(path, std::string(path));
+    FileContext ctx(*this, std::string(path), false);
+    std::vector<GameObject*> roots;
+    const size_t rootsBefore = engine_.rootObjects().size();
+    engine_.beginLoading();
+    try {
+        if (!j.is_object() || !j.contains("objects")) ctx.fail("a scene file is {\"objects\": [...]}");
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (it.key() != "objects") {
+                LoadScope s(ctx, it.key());
+                ctx.fail("unknown key \"" + it.key() + "\" of a scene");
+            }
+        LoadScope s(ctx, "objects");
+        const Json& objs = j["objects"];
+        if (!objs.is_array()) ctx.fail("expected a list of objects, found " + jsonTypeName(objs));
+        for (size_t i = 0; i < objs.size(); ++i) {
+            LoadScope os(ctx, i);
+            roots.push_back(ctx.buildObject(objs[i], nullptr));
+        }
+        ctx.resolveAll();
+    } catch (...) {
+        // Nothing half-built survives; the objects never woke, so no handler runs.
+        std::vector<GameObject*> added(engine_.rootObjects().begin() + long(rootsBefore), engine_.rootObjects().end());
+        for (GameObject* r : added) engine_.destroyImmediate(r);
+        engine_.endLoading();
+        throw;
+    }
+    engine_.endLoading();
+    return roots;
+}
+
+}  // namespace nb

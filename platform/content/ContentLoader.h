@@ -1,0 +1,56 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/Reflect.h"
+
+namespace nb {
+
+// Loads scenes and templates from JSON files under one content root.
+//
+// An object: {"id", "name", "tag", "layer", "active", "position", "rotation" (Euler degrees), "scale",
+//             "components": [{"type": "ClassName", "id"?, "enabled"?, <field>: <value>, ...}],
+//             "children": [objects]}
+// An instance of a template file: {"instance": "templates/ball.json", "id", "name", ..., "overrides":
+//             {"Child/Path": {"name"|"tag"|"layer"|"active"|"position"|...,
+//                             "components": {"ClassName": {<field>: <value>}}}}, "children": [...]}
+// A scene file: {"objects": [objects]}. A template file: one object.
+// References are ids of the same file, optionally followed by child names: "level/Path/Point1".
+// Any error stops loading with one message naming the file and the JSON path inside it.
+class ContentLoader {
+public:
+    ContentLoader(Engine& engine, std::filesystem::path contentRoot);
+    ~ContentLoader();
+
+    // Builds the scene's objects and wakes them (awake, enable) once everything is wired. Throws
+    // ContentLoadError; on error nothing of the scene is left behind.
+    std::vector<GameObject*> loadScene(std::string_view path);
+    // A template file, loaded once and kept as an inactive template object.
+    GameObject* loadTemplate(std::string_view path);
+
+    // A content-relative path inside the root; throws if it leaves the root.
+    std::filesystem::path resolve(std::string_view path) const;
+    const std::filesystem::path& root() const { return root_; }
+    Engine& engine() { return engine_; }
+
+    // Cached shared assets and parsed files (used by the file contexts).
+    std::shared_ptr<void> asset(std::type_index type, std::string_view path, const LoadContext::AssetLoader& loader,
+                                LoadContext& ctx);
+    const Json& readJson(std::string_view path, const std::string& forFile);
+
+private:
+    friend class FileContext;
+    Engine& engine_;
+    std::filesystem::path root_;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
+    std::map<std::string, Json, std::less<>> files_;
+    std::map<std::string, GameObject*, std::less<>> templates_;
+    std::vector<std::string> loadingTemplates_;  // to report a template that contains itself
+};
+
+}  // namespace nb

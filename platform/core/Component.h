@@ -1,0 +1,40 @@
+#pragma once
+#include <string_view>
+
+#include "platform/core/Handle.h"
+
+namespace nb {
+
+class GameObject;
+class Transform;
+struct TypeInfo;
+
+// Something attached to a scene object. "Live" means enabled and its object active in the hierarchy;
+// components that belong to an engine system (colliders, renderers, sources) register while live.
+class Component : public Object {
+public:
+    ~Component() override;
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    bool isLive() const;
+    bool awoken() const { return awoken_; }
+    virtual const TypeInfo& typeInfo() const = 0;
+
+    // Lifecycle, called by the engine one at a time on the main thread.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool liveNotified_ = false;  // onEnable sent, onDisable owed
+};
+
+}  // namespace nb

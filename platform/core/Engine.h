@@ -1,0 +1,229 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/GameObject.h"
+#include "platform/time/Routine.h"
+#include "platform/time/Time.h"
+
+namespace nb {
+
+class Log;
+class Settings;
+class Analytics;
+class Random;
+class LocalClock;
+class Input;
+class Physics;
+class Renderer;
+class AudioSystem;
+class UiSystem;
+struct MethodInfo;
+
+// An engine service that takes part in the frame (input, physics, rendering, audio, ...).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void beginFrame() {}              // before anything else: poll input
+    virtual void physicsStep(float) {}        // after behaviours' physics steps: solver and contact reports
+    virtual void afterPhysics() {}            // pointer-over-collider events
+    virtual void render() {}                  // after end-of-frame destruction
+    virtual void endFrame() {}                // last: flush what changed
+    virtual void onComponentDestroyed(Component&) {}
+};
+
+// The services behaviours reach. Set up by the application; each may be absent in a small test.
+struct Services {
+    Log* log = nullptr;
+    Settings* settings = nullptr;
+    Analytics* analytics = nullptr;
+    Random* random = nullptr;
+    LocalClock* clock = nullptr;
+    Input* input = nullptr;
+    Physics* physics = nullptr;
+    Renderer* renderer = nullptr;
+    AudioSystem* audio = nullptr;
+    UiSystem* ui = nullptr;
+};
+
+// Owns the scene, the templates, time, delayed calls and timed routines, and runs the frame:
+// input -> physics steps -> pointer events -> start -> frame steps -> routines and delayed calls ->
+// after-frame steps -> end-of-frame destruction -> render -> flush.
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine behaviours run in. One at a time per process (tests make them in turn).
+    static Engine& current();
+    static Engine* currentOrNull();
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Services& services() { return services_; }
+    Log& log();  // a process-wide fallback log when none is set
+    void addSystem(EngineSystem* s) { systems_.push_back(s); }
+    void removeSystem(EngineSystem* s);
+
+    // ---- objects -------------------------------------------------------------------------------------
+    GameObject* createObject(std::string name, Transform* parent = nullptr);
+    GameObject* createTemplateObject(std::string name, Transform* parent = nullptr);
+    // Clones a hierarchy (scene object or template). References inside point inside the clone.
+    GameObject* instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
+    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    template <class T>
+    T* instantiate(const T& originalComponent, Transform* parent = nullptr) {
+        GameObject* clone = instantiate(originalComponent.gameObject(), parent);
+        return clone->template getComponent<T>();
+    }
+
+    // Destruction at the end of the frame, after a delay (the earliest request wins), or at once.
+    void destroy(GameObject* o, float delay = 0.f);
+    void destroy(Component* c, float delay = 0.f);
+    void destroyImmediate(GameObject* o);
+    void destroyImmediate(Component* c);
+    void destroyAll();
+
+    const std::vector<GameObject*>& rootObjects() const { return roots_; }
+    size_t objectCount() const { return objects_.size(); }
+    GameObject* find(std::string_view name) const;                    // active objects, by name
+    GameObject* findWithTag(std::string_view tag) const;
+    void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
+    template <class T>
+    T* findObjectOfType() const {
+        for (auto& o : objects_)
+            if (o->activeInHierarchy())
+                if (auto* t = o->getComponent<T>()) return t;
+        return nullptr;
+    }
+
+    // ---- the frame -------------------------------------------------------------------------------------
+    // Runs one frame of `unscaledDelta` seconds of real time (clamped by the maximum frame time).
+    void frame(double unscaledDelta);
+    // Starts what is waiting (after loading a scene) without stepping time.
+    void startPending();
+    // While loading, objects are built and wired without waking; endLoading wakes them in hierarchy
+    // order, so every reference is set before any awake runs.
+    void beginLoading() { ++loading_; }
+    void endLoading();
+    bool loading() const { return loading_ > 0; }
+    // A copy of a template kept as a template (a template placed inside another template file).
+    GameObject* cloneAsTemplate(const GameObject& original, Transform* parent);
+
+    // ---- delayed calls and routines (used through Behaviour) ------------------------------------------
+    void invoke(Behaviour& b, std::string_view method, float delay, float repeatRate = -1.f);
+    void cancelInvoke(Behaviour& b, std::string_view method);  // empty name: all of b's
+    bool isInvoking(const Behaviour& b, std::string_view method) const;
+    uint32_t startRoutine(Behaviour& b, Routine r);
+    void stopRoutine(Behaviour& b, uint32_t id);
+    void stopAllRoutines(Behaviour& b);
+    size_t routineCount() const { return routines_.size(); }
+
+    // A content error met by a handler: logged once per handler and object.
+    void reportHandlerError(const char* handler, const Object& where, const std::exception& e);
+    // Runs a handler of `b` inside the content-error boundary.
+    template <class F>
+    void guarded(const char* handler, Object& b, F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            reportHandlerError(handler, b, e);
+        }
+    }
+    uint64_t contentErrorCount() const { return contentErrors_; }
+
+    // Hooks for systems: the live behaviours of an object receive physics and pointer events.
+    template <class F>
+    void forEachLiveBehaviour(GameObject& o, F&& f) {
+        for (size_t i = 0; i < o.components_.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
+            if (b && b->isLive()) f(*b);
+        }
+    }
+
+    // Internal: root bookkeeping (called by Transform), activation and enable changes.
+    void detachRoot(GameObject& o);
+    void attachRoot(GameObject& o);
+    int rootIndex(const GameObject& o) const;
+    void setRootIndex(GameObject& o, int index);
+    void refreshLiveness(GameObject& o);
+    void refreshLiveness(Component& c);
+    void onObjectDeactivated(GameObject& o);
+
+private:
+    friend class GameObject;
+    void registerObject(GameObject* o);
+    void awakeHierarchy(GameObject& root);
+    void awakeObject(GameObject& o);
+    void setLive(Component& c, bool live);
+    void addToLists(Behaviour& b);
+    void removeFromLists(Behaviour& b);
+    void runStarts();
+    void runPhase(uint32_t hook);
+    void runFixedSteps();
+    void runRoutines();
+    void runInvokes();
+    void runDelayedDestroys();
+    void flushDestroyQueue();
+    void destroyNow(GameObject* o);
+    void destroyComponentNow(Component* c);
+    void compactLists();
+    GameObject* cloneHierarchy(const GameObject& src, Transform* parent, struct CloneState& state, bool asTemplate = false);
+    void wakeHierarchy(GameObject& o);
+    int loading_ = 0;
+
+    Time time_;
+    Services services_;
+    std::vector<EngineSystem*> systems_;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // scene and template objects
+    std::vector<GameObject*> roots_;                     // scene roots, in order
+    std::vector<Behaviour*> behaviours_;                 // live and started behaviours, frame order
+    bool listsDirty_ = false;
+    std::vector<Handle<Behaviour>> pendingStart_;
+    std::vector<Handle<GameObject>> destroyQueue_;
+    std::vector<Handle<Component>> componentDestroyQueue_;
+    struct DelayedDestroy {
+        Handle<Object> target;
+        double due;
+    };
+    std::vector<DelayedDestroy> delayedDestroys_;
+    struct Invoke {
+        Handle<Behaviour> target;
+        const MethodInfo* method;
+        double due;
+        float repeat;
+        uint64_t seq;
+    };
+    std::vector<Invoke> invokes_;
+    uint64_t invokeSeq_ = 0;
+    struct RoutineEntry {
+        Handle<Behaviour> owner;
+        Routine::Handle handle;
+        uint32_t id;
+        uint64_t lastFrame;  // a routine steps at most once a frame
+    };
+    void killRoutinesOf(Behaviour& b);
+    Routine::Handle running_;
+    bool stopRunning_ = false;
+    std::vector<RoutineEntry> routines_;
+    uint32_t nextRoutineId_ = 1;
+    std::unordered_set<uint64_t> reportedErrors_;
+    uint64_t contentErrors_ = 0;
+    bool inFrame_ = false;
+    Engine* previous_ = nullptr;
+};
+
+// Shorthands for behaviours.
+inline Engine& engine() { return Engine::current(); }
+inline Time& gameTime() { return Engine::current().time(); }
+
+}  // namespace nb

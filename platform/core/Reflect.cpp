@@ -1,0 +1,138 @@
+#include "platform/core/Reflect.h"
+
+#include <cstdio>
+
+namespace nb {
+
+std::string jsonTypeName(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return "an integer";
+        case Json::value_t::number_float: return "a number";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::array: return "a list";
+        case Json::value_t::object: return "an object";
+        default: return "an unsupported value";
+    }
+}
+
+void readFloats(float* out, int n, const Json& j, LoadContext& ctx, const char* what) {
+    if (!j.is_array() || int(j.size()) != n)
+        ctx.fail("expected a list of " + std::to_string(n) + " " + what + ", found " + jsonTypeName(j) +
+                 (j.is_array() ? " of " + std::to_string(j.size()) : ""));
+    for (int i = 0; i < n; ++i) {
+        if (!j[size_t(i)].is_number()) {
+            LoadScope s(ctx, size_t(i));
+            ctx.fail("expected a number, found " + jsonTypeName(j[size_t(i)]));
+        }
+        out[i] = j[size_t(i)].get<float>();
+    }
+}
+
+void FieldCodec<Color>::read(Color& c, const Json& j, LoadContext& ctx) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        unsigned r = 0, g = 0, b = 0, a = 255;
+        bool ok = false;
+        if (s.size() == 7 && s[0] == '#') ok = std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3;
+        else if (s.size() == 9 && s[0] == '#') ok = std::sscanf(s.c_str() + 1, "%2x%2x%2x%2x", &r, &g, &b, &a) == 4;
+        if (!ok) ctx.fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", found \"" + s + "\"");
+        c = Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f};
+        return;
+    }
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4))
+        ctx.fail("expected a colour ([r, g, b], [r, g, b, a] or \"#RRGGBB\"), found " + jsonTypeName(j));
+    float v[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) {
+            LoadScope s(ctx, i);
+            ctx.fail("expected a number, found " + jsonTypeName(j[i]));
+        }
+        v[i] = j[i].get<float>();
+    }
+    c = Color{v[0], v[1], v[2], v[3]};
+}
+
+void readStruct(const TypeInfo& info, void* self, const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) ctx.fail("expected an object, found " + jsonTypeName(j));
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        LoadScope s(ctx, it.key());
+        const FieldInfo* f = info.field(it.key());
+        if (!f) ctx.fail("unknown field \"" + it.key() + "\" of " + info.name);
+        f->read(self, it.value(), ctx);
+    }
+}
+
+Json writeStruct(const TypeInfo& info, const void* self) {
+    Json o = Json::object();
+    for (auto& f : info.fields) o[f.name] = f.write(self);
+    return o;
+}
+
+bool MethodBinding::call() const {
+    Component* c = target.get();
+    if (!c || !method) return false;
+    method->call(*c);
+    return true;
+}
+
+void FieldCodec<MethodBinding>::read(MethodBinding& b, const Json& j, LoadContext& ctx) {
+    if (!j.is_object() || !j.contains("target") || !j.contains("method") || !j["target"].is_string() ||
+        !j["method"].is_string())
+        ctx.fail("expected a method binding {\"target\": id, \"method\": name}, found " + jsonTypeName(j));
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "target" && it.key() != "method") {
+            LoadScope s(ctx, it.key());
+            ctx.fail("unknown field \"" + it.key() + "\" of a method binding");
+        }
+    b.methodName = j["method"].get<std::string>();
+    std::string target = j["target"].get<std::string>();
+    MethodBinding* out = &b;
+    LoadScope s(ctx, "method");
+    ctx.resolveReference(target, [out, target](Object* o) -> std::string {
+        GameObject* go = dynamic_cast<GameObject*>(o);
+        if (!go)
+            if (auto* c = dynamic_cast<Component*>(o)) go = &c->gameObject();
+        if (!go) return "\"" + target + "\" is not an object";
+        for (auto& c : go->components())
+            if (const MethodInfo* m = c->typeInfo().method(out->methodName)) {
+                out->target = c.get();
+                out->method = m;
+                return {};
+            }
+        return "no component of \"" + target + "\" has a callable method \"" + out->methodName + "\"";
+    });
+}
+
+ComponentRegistry& ComponentRegistry::instance() {
+    static ComponentRegistry r;
+    return r;
+}
+
+void ComponentRegistry::add(const TypeInfo& info) { types_[info.name] = &info; }
+
+const TypeInfo* ComponentRegistry::find(std::string_view name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> ComponentRegistry::names() const {
+    std::vector<std::string> out;
+    for (auto& [n, _] : types_) out.push_back(n);
+    return out;
+}
+
+void cloneFields(Component& dst, const Component& src, CloneContext& ctx) {
+    const TypeInfo& info = src.typeInfo();
+    for (auto& f : info.fields) f.clone(static_cast<Component*>(&dst), static_cast<const Component*>(&src), ctx);
+}
+
+Json writeFields(const Component& c) {
+    Json o = Json::object();
+    for (auto& f : c.typeInfo().fields) o[f.name] = f.write(static_cast<const Component*>(&c));
+    return o;
+}
+
+}  // namespace nb

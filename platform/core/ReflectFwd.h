@@ -1,0 +1,30 @@
+#pragma once
+#include <string_view>
+
+namespace nb {
+struct TypeInfo;
+template <class T>
+class TypeBuilder;
+template <class T>
+const TypeInfo& typeInfoOf();
+// Optional names for an enum's values, in order: `template <> struct nb::EnumNames<E> {
+// static constexpr std::array<std::string_view, N> names{...}; };` (include <array>).
+template <class E>
+struct EnumNames;
+}  // namespace nb
+
+// Put at the top of every component class. The class's .cpp defines `reflect` (its designer-set fields
+// and callable method names) and says NB_DEFINE_COMPONENT(T).
+#define NB_COMPONENT(T)                                     \
+public:                                                     \
+    static constexpr std::string_view kTypeName = #T;       \
+    static void reflect(::nb::TypeBuilder<T>& t);           \
+    const ::nb::TypeInfo& typeInfo() const override;        \
+                                                            \
+private:
+
+#define NB_DEFINE_COMPONENT(T) \
+    const ::nb::TypeInfo& T::typeInfo() const { return ::nb::typeInfoOf<T>(); }
+
+// For plain structs held in component fields (a style, a key of a curve): `static void reflect(TypeBuilder<S>&)`.
+#define NB_STRUCT(S) static void reflect(::nb::TypeBuilder<S>& t);

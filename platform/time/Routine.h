@@ -1,0 +1,93 @@
+#pragma once
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace nb {
+
+// A timed routine: a C++20 coroutine that the engine resumes once per frame, or once a wait is over.
+// Started by Behaviour::startRoutine; its first step runs at once; it ends with its object.
+class Routine {
+public:
+    enum class Wait { None, Frame, GameTime, RealTime, Until, Child };
+    struct promise_type {
+        Wait wait = Wait::None;
+        double until = 0;
+        std::function<bool()> predicate;
+        std::coroutine_handle<promise_type> child;
+        std::exception_ptr error;
+        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+        ~promise_type() {
+            if (child) child.destroy();
+        }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : h_(h) {}
+    Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            reset();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    ~Routine() { reset(); }
+    void reset() {
+        if (h_) h_.destroy();
+        h_ = {};
+    }
+    bool valid() const { return bool(h_); }
+    bool done() const { return !h_ || h_.done(); }
+    Handle release() { return std::exchange(h_, {}); }
+    Handle handle() const { return h_; }
+
+    // Awaiting a routine inside another runs the inner one (its first step at once) to its end.
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Handle parent);
+    void await_resume() const noexcept {}
+
+private:
+    Handle h_;
+};
+
+// Steps a routine once (its innermost child first). Returns true when it has finished. Rethrows an
+// error raised inside it.
+bool stepRoutine(Routine::Handle h);
+// Whether a suspended routine's wait is over (now and realNow in seconds).
+bool routineReady(Routine::Handle h, double now, double realNow);
+
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = Routine::Wait::Frame; }
+    void await_resume() const noexcept {}
+};
+struct WaitSeconds {
+    double seconds;
+    bool realTime;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+struct WaitUntil {
+    std::function<bool()> predicate;
+    bool await_ready() const { return predicate(); }
+    void await_suspend(Routine::Handle h) {
+        h.promise().wait = Routine::Wait::Until;
+        h.promise().predicate = std::move(predicate);
+    }
+    void await_resume() const noexcept {}
+};
+
+inline NextFrame nextFrame() { return {}; }
+inline WaitSeconds seconds(double s) { return {s, false}; }      // game time: follows the time scale
+inline WaitSeconds realSeconds(double s) { return {s, true}; }   // real time
+inline WaitUntil waitUntil(std::function<bool()> p) { return {std::move(p)}; }
+
+}  // namespace nb

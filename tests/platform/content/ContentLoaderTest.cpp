@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/content/ContentLoader.h"
+#include "platform/core/Engine.h"
+
+namespace nb {
+namespace {
+
+struct Style {
+    NB_STRUCT(Style)
+    std::string text;
+    float size = 1;
+};
+void Style::reflect(TypeBuilder<Style>& t) { t.field("text", &Style::text).field("size", &Style::size); }
+
+class Widget : public Behaviour {
+    NB_COMPONENT(Widget)
+public:
+    int count = 0;
+    float speed = 0;
+    std::string label;
+    Vec3 offset{0.f};
+    Color tint;
+    std::vector<Style> styles;
+    Handle<GameObject> target;
+    Handle<Transform> anchor;
+    Handle<GameObject> prefab;
+    std::vector<Handle<Widget>> peers;
+    MethodBinding onTap;
+    int awakeSawCount = -1;
+    bool awakeSawTarget = false;
+    void awake() override {
+        awakeSawCount = count;
+        awakeSawTarget = bool(target);
+    }
+    void tap() { ++count; }
+};
+NB_DEFINE_COMPONENT(Widget)
+void Widget::reflect(TypeBuilder<Widget>& t) {
+    t.field("count", &Widget::count)
+        .field("speed", &Widget::speed)
+        .field("label", &Widget::label)
+        .field("offset", &Widget::offset)
+        .field("tint", &Widget::tint)
+        .field("styles", &Widget::styles)
+        .field("target", &Widget::target)
+        .field("anchor", &Widget::anchor)
+        .field("prefab", &Widget::prefab)
+        .field("peers", &Widget::peers)
+        .field("onTap", &Widget::onTap)
+        .method("tap", &Widget::tap);
+}
+
+class ContentLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ComponentRegistry::instance().add<Widget>();
+        root = std::filesystem::temp_directory_path() /
+               ("nb_content_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "templates");
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    void write(const std::string& rel, const std::string& text) {
+        std::ofstream(root / rel) << text;
+    }
+    std::string loadError(const std::string& scene) {
+        write("scene.json", scene);
+        Engine engine;
+        ContentLoader loader(engine, root);
+        try {
+            loader.loadScene("scene.json");
+        } catch (const ContentLoadError& e) {
+            EXPECT_EQ(engine.rootObjects().size(), 0u) << "a failed load leaves nothing behind";
+            return e.what();
+        }
+        return "";
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(ContentLoaderTest, LoadsObjectsFieldsReferencesInstancesAndOverrides) {
+    write("templates/ball.json", R"({"name": "NumberBall_Clone", "tag": "2",
+        "components": [{"type": "Widget", "label": "ball", "target": "label"}],
+        "children": [{"id": "label", "name": "Label", "position": [0, 1, 0]}]})");
+    write("scene.json", R"({"objects": [
+        {"id": "a", "name": "A", "tag": "Player", "layer": 3, "position": [1, 2, 3],
+         "components": [{"type": "Widget", "id": "wa", "count": 7, "speed": 2.5, "label": "hi",
+                         "offset": [0, 1, 0], "tint": "#ff0000", "styles": [{"text": "CLEAR!", "size": 2}],
+                         "target": "b", "anchor": "ball1/Label", "prefab": {"template": "templates/ball.json"},
+                         "peers": ["b", "ball1"], "onTap": {"target": "b", "method": "tap"}}]},
+        {"id": "b", "name": "B", "components": [{"type": "Widget"}]},
+        {"instance": "templates/ball.json", "id": "ball1", "position": [0, 0, 5],
+         "overrides": {"": {"tag": "4"}, "Label": {"name": "Label", "position": [0, 2, 0]}}}
+    ]})");
+    Engine engine;
+    ContentLoader loader(engine, root);
+    auto roots = loader.loadScene("scene.json");
+    ASSERT_EQ(roots.size(), 3u);
+    auto* w = roots[0]->getComponent<Widget>();
+    EXPECT_EQ(roots[0]->layer, 3);
+    EXPECT_EQ(w->count, 7);
+    EXPECT_FLOAT_EQ(w->speed, 2.5f);
+    EXPECT_EQ(w->tint, (Color{1, 0, 0, 1}));
+    ASSERT_EQ(w->styles.size(), 1u);
+    EXPECT_EQ(w->styles[0].text, "CLEAR!");
+    EXPECT_EQ(w->target.get(), roots[1]);
+    EXPECT_EQ(w->anchor.get(), &roots[2]->transform().child(0));
+    EXPECT_FLOAT_EQ(w->anchor->localPosition().y, 2.f);
+    ASSERT_TRUE(w->prefab);
+    EXPECT_TRUE(w->prefab->isTemplate());
+    EXPECT_EQ(w->peers[1].get(), roots[2]->getComponent<Widget>());
+    // Awake ran after every reference was set.
+    EXPECT_EQ(w->awakeSawCount, 7);
+    EXPECT_TRUE(w->awakeSawTarget);
+    // The instance took its template's components, its own override and its inner reference.
+    EXPECT_EQ(roots[2]->tag, "4");
+    auto* bw = roots[2]->getComponent<Widget>();
+    EXPECT_EQ(bw->target.get(), &roots[2]->transform().child(0).gameObject());
+    // The binding calls by name.
+    EXPECT_TRUE(w->onTap.call());
+    EXPECT_EQ(roots[1]->getComponent<Widget>()->count, 1);
+    // A template is loaded once.
+    EXPECT_EQ(loader.loadTemplate("templates/ball.json"), w->prefab.get());
+}
+
+TEST_F(ContentLoaderTest, EachKindOfErrorNamesTheFileAndThePlace) {
+    struct Case {
+        const char* scene;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+         R"(scene.json: /objects/0/components/0/type: unknown component type "Nope")"},
+        {R"({"objects": [{"components": [{"type": "Widget", "cuont": 1}]}]})",
+         R"(scene.json: /objects/0/components/0/cuont: unknown field "cuont" of Widget)"},
+        {R"({"objects": [{"components": [{"type": "Widget", "count": "seven"}]}]})",
+         "scene.json: /objects/0/components/0/count: expected an integer, found a string"},
+        {R"({"objects": [{"components": [{"type": "Widget", "target": "ghost"}]}]})",
+         R"(scene.json: /objects/0/components/0/target: reference "ghost" names nothing in this file)"},
+        {R"({"objects": [{"instance": "templates/missing.json"}]})", "templates/missing.json: cannot read the file"},
+        {R"({"objects": [{"instance": "../outside.json"}]})", R"(path "../outside.json" leaves the content folder)"},
+        {R"({"objects": [{"components": [{"type": "Widget", "onTap": {"target": "x", "method": "nothing"}}]}, {"id": "x"}]})",
+         R"(no component of "x" has a callable method "nothing")"},
+        {"{\"objects\": [\n  {\"name\": \"a\",}\n]}", "scene.json: invalid JSON at line 2"},
+    };
+    for (const Case& c : cases) {
+        std::string err = loadError(c.scene);
+        EXPECT_NE(err.find(c.expected), std::string::npos) << "got: " << err << "\nwanted: " << c.expected;
+    }
+}
+
+TEST_F(ContentLoaderTest, ATemplateThatContainsItselfIsRefused) {
+    write("templates/loop.json", R"({"children": [{"instance": "templates/loop.json"}]})");
+    std::string err = loadError(R"({"objects": [{"instance": "templates/loop.json"}]})");
+    EXPECT_NE(err.find("contains itself"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace nb
