@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: plainly, then (with --sanitize or NB_SANITIZE=1) under ASan+UBSan.
+# Installs what is missing, builds, and runs the whole test suite twice: plainly (with the
+# auto-player proving every shipped level) and under AddressSanitizer + UndefinedBehaviorSanitizer.
+# --quick skips the sanitizer pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 JOBS=$(nproc)
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 run_suite() {
-  local dir=$1; shift
+  local dir=$1 exclude=$2; shift 2
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
-  export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-  (cd "$dir" && ctest --output-on-failure -j "$JOBS")
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" ${exclude:+-LE "$exclude"})
 }
-run_suite build -DNB_SANITIZE=OFF
-if [ "${1:-}" = "--sanitize" ] || [ "${NB_SANITIZE:-0}" = "1" ]; then
+echo "== tests =="
+run_suite build ""
+if [ "${1:-}" != "--quick" ]; then
+  echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  run_suite build-sanitize -DNB_SANITIZE=ON -DNB_BUILD_BENCH=OFF
+  run_suite build-sanitize slow -DNB_SANITIZE=ON -DNB_BUILD_BENCH=OFF
 fi

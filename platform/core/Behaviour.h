@@ -60,7 +60,7 @@ private:
     uint32_t hooks_ = kUpdate | kFixedUpdate | kLateUpdate;
     bool started_ = false;
     bool startQueued_ = false;
-    int32_t listIndex_ = -1;
+    int32_t listIndex_[3] = {-1, -1, -1};  // place in the engine's update / fixed / late lists
 };
 
 }  // namespace nb

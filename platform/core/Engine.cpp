@@ -15,7 +15,7 @@ thread_local Engine* g_current = nullptr;
 Engine::Engine() : previous_(g_current) {
     g_current = this;
     objects_.reserve(1024);
-    behaviours_.reserve(1024);
+    for (auto& l : lists_) l.reserve(1024);
     pendingStart_.reserve(256);
     destroyQueue_.reserve(256);
     invokes_.reserve(64);
@@ -233,29 +233,40 @@ void Engine::setLive(Component& c, bool live) {
     }
 }
 
+namespace {
+constexpr uint32_t kListHooks[3] = {Behaviour::kUpdate, Behaviour::kFixedUpdate, Behaviour::kLateUpdate};
+}
+
 void Engine::addToLists(Behaviour& b) {
-    if (b.listIndex_ >= 0) return;
-    b.listIndex_ = int32_t(behaviours_.size());
-    behaviours_.push_back(&b);
+    for (int l = 0; l < 3; ++l) {
+        if (b.listIndex_[l] >= 0 || !b.wants(Behaviour::Hook(kListHooks[l]))) continue;
+        b.listIndex_[l] = int32_t(lists_[l].size());
+        lists_[l].push_back(&b);
+    }
 }
 
 void Engine::removeFromLists(Behaviour& b) {
-    if (b.listIndex_ < 0) return;
-    behaviours_[size_t(b.listIndex_)] = nullptr;
-    b.listIndex_ = -1;
-    listsDirty_ = true;
+    for (int l = 0; l < 3; ++l) {
+        if (b.listIndex_[l] < 0) continue;
+        lists_[l][size_t(b.listIndex_[l])] = nullptr;
+        b.listIndex_[l] = -1;
+        listsDirty_ = true;
+    }
 }
 
 void Engine::compactLists() {
     if (!listsDirty_) return;
-    size_t w = 0;
-    for (size_t r = 0; r < behaviours_.size(); ++r) {
-        if (Behaviour* b = behaviours_[r]) {
-            b->listIndex_ = int32_t(w);
-            behaviours_[w++] = b;
+    for (int l = 0; l < 3; ++l) {
+        auto& list = lists_[l];
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            if (Behaviour* b = list[r]) {
+                b->listIndex_[l] = int32_t(w);
+                list[w++] = b;
+            }
         }
+        list.resize(w);
     }
-    behaviours_.resize(w);
     listsDirty_ = false;
 }
 
@@ -426,7 +437,7 @@ void Engine::destroyAll() {
     while (!roots_.empty()) destroyNow(roots_.back());
     // Templates (and anything left) go last, without handlers: they never woke.
     objects_.clear();
-    behaviours_.clear();
+    for (auto& l : lists_) l.clear();
     pendingStart_.clear();
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
@@ -594,15 +605,20 @@ void Engine::runStarts() {
 
 void Engine::startPending() { runStarts(); }
 
-void Engine::runPhase(uint32_t hook) {
-    const size_t n = behaviours_.size();
+template <int List>
+void Engine::runPhase() {
+    auto& list = lists_[List];
+    const size_t n = list.size();  // behaviours that join during the step wait for the next one
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (!b || !b->wants(Behaviour::Hook(hook))) continue;
-        switch (hook) {
-            case Behaviour::kUpdate: guarded("update", *b, [b] { b->update(); }); break;
-            case Behaviour::kFixedUpdate: guarded("fixedUpdate", *b, [b] { b->fixedUpdate(); }); break;
-            case Behaviour::kLateUpdate: guarded("lateUpdate", *b, [b] { b->lateUpdate(); }); break;
+        Behaviour* b = list[i];
+        if (!b) continue;
+        if constexpr (List == 0) guarded("update", *b, [b] { b->update(); });
+        else if constexpr (List == 1) guarded("fixedUpdate", *b, [b] { b->fixedUpdate(); });
+        else guarded("lateUpdate", *b, [b] { b->lateUpdate(); });
+        if (list[i] == b && !b->wants(Behaviour::Hook(kListHooks[List]))) {
+            list[i] = nullptr;
+            b->listIndex_[List] = -1;
+            listsDirty_ = true;
         }
     }
 }
@@ -614,7 +630,7 @@ void Engine::runFixedSteps() {
         time_.accumulator_ -= step;
         time_.inFixedStep_ = true;
         time_.fixedTime_ += step;
-        runPhase(Behaviour::kFixedUpdate);
+        runPhase<1>();
         for (EngineSystem* s : systems_) s->physicsStep(float(step));
         time_.inFixedStep_ = false;
     }
@@ -636,11 +652,11 @@ void Engine::frame(double unscaledDelta) {
     runFixedSteps();
     for (EngineSystem* s : systems_) s->afterPhysics();
     runStarts();
-    runPhase(Behaviour::kUpdate);
+    runPhase<0>();
     runRoutines();
     runInvokes();
     runDelayedDestroys();
-    runPhase(Behaviour::kLateUpdate);
+    runPhase<2>();
     flushDestroyQueue();
     compactLists();
     for (EngineSystem* s : systems_) s->render();

@@ -168,7 +168,8 @@ private:
     void addToLists(Behaviour& b);
     void removeFromLists(Behaviour& b);
     void runStarts();
-    void runPhase(uint32_t hook);
+    template <int List>
+    void runPhase();
     void runFixedSteps();
     void runRoutines();
     void runInvokes();
@@ -186,7 +187,9 @@ private:
     std::vector<EngineSystem*> systems_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // scene and template objects
     std::vector<GameObject*> roots_;                     // scene roots, in order
-    std::vector<Behaviour*> behaviours_;                 // live and started behaviours, frame order
+    // Live, started behaviours per step (update, physics step, after-frame), in frame order; a behaviour
+    // leaves a list once its handler for that step turns out to be the empty default.
+    std::vector<Behaviour*> lists_[3];
     bool listsDirty_ = false;
     std::vector<Handle<Behaviour>> pendingStart_;
     std::vector<Handle<GameObject>> destroyQueue_;

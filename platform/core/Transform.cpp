@@ -24,17 +24,28 @@ void Transform::markDirty() {
     for (Transform* c : children_) c->markDirty();
 }
 
+namespace {
+// T * R * S without three full matrix products.
+Mat4 trs(Vec3 p, Quat q, Vec3 s) {
+    Mat4 m = glm::mat4_cast(q);
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = Vec4(p, 1.f);
+    return m;
+}
+}  // namespace
+
 void Transform::clean() const {
     if (!dirty_) return;
     if (parent_) {
         parent_->clean();
-        world_ = parent_->world_ * glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) *
-                 glm::scale(Mat4(1.f), localScale_);
+        world_ = parent_->world_ * trs(localPos_, localRot_, localScale_);
         worldPos_ = Vec3(world_[3]);
-        worldRot_ = glm::normalize(parent_->worldRot_ * localRot_);
+        worldRot_ = parent_->worldRot_ * localRot_;
         worldScale_ = parent_->worldScale_ * localScale_;
     } else {
-        world_ = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
+        world_ = trs(localPos_, localRot_, localScale_);
         worldPos_ = localPos_;
         worldRot_ = localRot_;
         worldScale_ = localScale_;

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/GameApp.h"
+
+namespace nb {
+
+// Plays a level by searching release timings with deterministic headless replays: for each next
+// release it tries growing waits until one advances the ball without loss, and backs up when none does.
+class AutoPlayer {
+public:
+    struct Result {
+        bool completed = false;
+        std::vector<int> waits;  // frames waited after the ball came to rest, before each tap
+        int replays = 0;
+        std::string note;
+    };
+    AutoPlayer(AppOptions base, int level);
+    Result solve();
+    // Replays a plan in `app` (already booted), one tap per entry. Returns the frames it ran.
+    static int play(GameApp& app, const std::vector<int>& waits, bool untilLevelAdvances);
+
+private:
+    struct Outcome {
+        bool completed = false, lost = false, hurt = false;
+        float progress = 0;
+    };
+    Outcome simulate(const std::vector<int>& waits);
+    AppOptions base_;
+    int level_;
+    int replays_ = 0;
+};
+
+// Proves each shipped level completable (or the first `levels`). Prints a line per level; returns
+// the process exit code (non-zero when a level could not be completed).
+int proveLevels(const AppOptions& options, int levels);
+
+}  // namespace nb

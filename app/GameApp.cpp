@@ -1,0 +1,230 @@
+#include "app/GameApp.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "app/GameHooks.h"
+#include "app/GameRegistry.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/content/ContentLoader.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/input/ScriptedInputSource.h"
+#include "platform/input/SdlInputSource.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/LocalDate.h"
+#include "platform/services/Log.h"
+#include "platform/services/Random.h"
+#include "platform/services/Version.h"
+#include "platform/storage/Settings.h"
+#include "platform/ui/UiSystem.h"
+
+namespace nb {
+
+std::filesystem::path GameApp::defaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "numberball";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local" / "share" / "numberball";
+    return std::filesystem::current_path() / "numberball-data";
+}
+
+std::filesystem::path GameApp::findContentDir() {
+    // An installed or unpacked game keeps content/ beside bin/; a build tree uses the source's.
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+            if (std::filesystem::exists(dir / "content" / "scenes" / "main.json")) return dir / "content";
+            if (std::filesystem::exists(dir / "share" / "numberball" / "content")) return dir / "share" / "numberball" / "content";
+        }
+    }
+    if (std::filesystem::exists("content/scenes/main.json")) return std::filesystem::absolute("content");
+#ifdef NB_SOURCE_CONTENT_DIR
+    return NB_SOURCE_CONTENT_DIR;
+#else
+    return "content";
+#endif
+}
+
+GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
+    if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
+    if (options_.contentDir.empty()) options_.contentDir = findContentDir();
+    if (options_.headless) {
+        options_.audioDevice = false;
+        if (options_.screenshot.empty()) options_.render = false;
+    }
+}
+
+GameApp::~GameApp() {
+    if (booted_ && settings_) settings_->flush();
+    loader_.reset();
+    if (engine_) engine_->destroyAll();
+    ui_.reset();
+    renderer_.reset();
+    audio_.reset();
+    physics_.reset();
+    script_.reset();
+    sdlInput_.reset();
+    input_.reset();
+    engine_.reset();
+    window_.reset();
+    if (analytics_) analytics_->flush();
+}
+
+void GameApp::boot() {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.dataDir, ec);
+    log_ = std::make_unique<Log>();
+    log_->setEcho(options_.echoLog);
+    log_->openFile(options_.dataDir / "numberball.log");
+    clock_ = std::make_unique<LocalClock>();
+    if (options_.fixedClock) clock_->setFixed(*options_.fixedClock);
+    random_ = std::make_unique<Random>(options_.seed);
+    settings_ = std::make_unique<Settings>(options_.dataDir / "settings.json", log_.get());
+    analytics_ = std::make_unique<Analytics>(log_.get(), clock_.get());
+    analytics_->configure(options_.dataDir, std::string(appVersion()));
+
+    if (options_.headless) {
+        // No device, no desktop: offscreen GL for screenshots, silent audio.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    if (options_.render) {
+        WindowConfig wc;
+        wc.title = "Number Ball";
+        wc.offscreen = options_.headless;
+        window_ = std::make_unique<Window>(wc);
+        if (!window_->ok()) {
+            log_->warn("no window could be opened (" + window_->error() + "); running without drawing");
+            window_.reset();
+        }
+    }
+
+    engine_ = std::make_unique<Engine>();
+    Services& s = engine_->services();
+    s.log = log_.get();
+    s.settings = settings_.get();
+    s.analytics = analytics_.get();
+    s.random = random_.get();
+    s.clock = clock_.get();
+
+    // Systems take part in the frame in the order they are added: input, UI hit-testing, physics,
+    // then drawing (3D, then the interface) and audio.
+    input_ = std::make_unique<Input>(*engine_);
+    if (!options_.inputScript.empty()) {
+        script_ = std::make_unique<ScriptedInputSource>();
+        script_->loadFile(options_.inputScript);  // throws with the file and line of a bad line
+        input_->addSource(*script_);
+    }
+    if (window_) {
+        sdlInput_ = std::make_unique<SdlInputSource>();
+        input_->addSource(*sdlInput_);
+    }
+    ui_ = std::make_unique<UiSystem>(*engine_, window_ != nullptr);
+    physics_ = std::make_unique<Physics>(*engine_);
+    renderer_ = std::make_unique<Renderer>(*engine_, window_ ? Renderer::Backend::OpenGL : Renderer::Backend::Null);
+    AudioSystem::Config ac;
+    ac.backend = options_.audioDevice ? AudioSystem::Backend::Auto : AudioSystem::Backend::Null;
+    audio_ = std::make_unique<AudioSystem>(*engine_, ac);
+    // The interface draws over the 3D pass.
+    engine_->removeSystem(ui_.get());
+    engine_->addSystem(ui_.get());
+
+    registerAllComponents();
+    resetGameClassState();
+    setFrameRateReadoutShown(options_.showFps);
+
+    loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
+    loader_->loadScene(options_.scene);
+    engine_->startPending();
+    booted_ = true;
+}
+
+bool GameApp::step() {
+    if (window_) {
+        bool open = window_->pumpEvents([this](const SDL_Event& e) {
+            if (sdlInput_) sdlInput_->handle(e);
+        });
+        if (!open) return false;
+        if (window_->paused()) return true;  // no frame while hidden; time does not jump on return
+    }
+    engine_->frame(options_.frameTime);
+    ++framesRun_;
+    if (window_) window_->swap();
+    return true;
+}
+
+int GameApp::run() {
+    boot();
+    if (options_.headless) {
+        int frames = options_.frames;
+        if (frames < 0) frames = script_ ? int(script_->lastFrame()) + 300 : 600;
+        for (int i = 0; i < frames; ++i) step();
+        if (!options_.screenshot.empty() && !saveScreenshot(options_.screenshot))
+            log_->error("could not write the screenshot " + options_.screenshot.string());
+    } else {
+        // Real time, paced to the target frame rate; a pause or a stall never turns into a jump.
+        uint64_t last = SDL_GetPerformanceCounter();
+        const double freq = double(SDL_GetPerformanceFrequency());
+        for (;;) {
+            uint64_t now = SDL_GetPerformanceCounter();
+            double dt = double(now - last) / freq;
+            last = now;
+            if (window_ && window_->paused()) dt = 0;
+            options_.frameTime = std::min(dt, 0.1);
+            if (!step()) break;
+            int fps = engine_->time().targetFrameRate();
+            if (fps > 0) {
+                double budget = 1.0 / fps;
+                double spent = double(SDL_GetPerformanceCounter() - now) / freq;
+                if (spent < budget) SDL_Delay(Uint32((budget - spent) * 1000));
+            }
+        }
+    }
+    settings_->flush();
+    analytics_->flush();
+    if (!options_.dumpState.empty()) {
+        std::ofstream out(options_.dumpState);
+        out << dumpState().dump(2) << "\n";
+        if (!out) log_->error("could not write the state dump " + options_.dumpState.string());
+    }
+    if (options_.headless) std::cout << summary();
+    return 0;
+}
+
+bool GameApp::saveScreenshot(const std::filesystem::path& file) {
+    return renderer_ && renderer_->saveScreenshot(file);
+}
+
+nlohmann::json GameApp::dumpState() {
+    nlohmann::json j = dumpGameState(*engine_);
+    j["timeScale"] = engine_->time().timeScale();
+    j["frames"] = framesRun_;
+    return j;
+}
+
+std::string GameApp::summary() {
+    std::ostringstream o;
+    int starts = 0, fails = 0, completes = 0;
+    for (auto& e : analytics_->sink()) {
+        starts += e.status == ProgressionStatus::Start;
+        fails += e.status == ProgressionStatus::Fail;
+        completes += e.status == ProgressionStatus::Complete;
+    }
+    o << "Number Ball " << appVersion() << ": " << framesRun_ << " frames, " << engine_->time().time()
+      << " s of game time\n";
+    o << "  runs started " << starts << ", lost " << fails << ", completed " << completes << "\n";
+    o << "  " << describeGameState(*engine_) << "\n";
+    o << "  content errors " << engine_->contentErrorCount() << "; data in " << options_.dataDir.string() << "\n";
+    return o.str();
+}
+
+}  // namespace nb

@@ -1,0 +1,101 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace nb {
+
+class Engine;
+class Log;
+class Settings;
+class Analytics;
+class Random;
+class LocalClock;
+class Input;
+class Physics;
+class Renderer;
+class UiSystem;
+class AudioSystem;
+class Window;
+class ScriptedInputSource;
+class SdlInputSource;
+class ContentLoader;
+
+struct AppOptions {
+    bool headless = false;
+    int frames = -1;  // headless: how many frames (default: until the input script ends, plus a few seconds)
+    uint32_t seed = 1;
+    std::filesystem::path dataDir;     // empty: the user's data directory
+    std::filesystem::path contentDir;  // empty: found beside the executable or in the source tree
+    std::filesystem::path inputScript;
+    std::filesystem::path screenshot;  // headless: written after the last frame
+    std::filesystem::path dumpState;   // written when the run ends
+    std::string scene = "scenes/main.json";
+    bool showFps = false;
+    bool render = true;        // headless runs draw offscreen only when a screenshot is asked for
+    bool audioDevice = true;   // headless runs never open one
+    bool echoLog = true;
+    double frameTime = 1.0 / 60;  // headless fixed frame time
+    std::optional<std::chrono::system_clock::time_point> fixedClock;  // tests fix the local date
+};
+
+// The game process: services, systems, content and the main loop. Tests drive it frame by frame.
+class GameApp {
+public:
+    explicit GameApp(AppOptions options);
+    ~GameApp();
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    // Sets up services and systems and loads the scene. Throws ContentLoadError with a clear message.
+    void boot();
+    // One frame. False when the window was closed.
+    bool step();
+    // The whole run as the command line asked. Returns the process exit code.
+    int run();
+
+    Engine& engine() { return *engine_; }
+    Input& input() { return *input_; }
+    Settings& settings() { return *settings_; }
+    Analytics& analytics() { return *analytics_; }
+    Log& log() { return *log_; }
+    LocalClock& clock() { return *clock_; }
+    Renderer* renderer() { return renderer_.get(); }
+    const AppOptions& options() const { return options_; }
+    uint64_t framesRun() const { return framesRun_; }
+
+    // What happened, for the end of a headless run.
+    std::string summary();
+    nlohmann::json dumpState();
+    bool saveScreenshot(const std::filesystem::path& file);
+
+    static std::filesystem::path defaultDataDir();
+    static std::filesystem::path findContentDir();
+
+private:
+    AppOptions options_;
+    std::unique_ptr<Log> log_;
+    std::unique_ptr<LocalClock> clock_;
+    std::unique_ptr<Random> random_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<SdlInputSource> sdlInput_;
+    std::unique_ptr<ScriptedInputSource> script_;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<ContentLoader> loader_;
+    uint64_t framesRun_ = 0;
+    bool booted_ = false;
+};
+
+}  // namespace nb
