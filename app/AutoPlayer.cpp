@@ -155,6 +155,65 @@ AutoPlayer::Result AutoPlayer::solve() {
     return r;
 }
 
+void PlanDriver::beforeFrame(GameApp& app) {
+    if (done()) return;
+    RunState s = readRunState(app.engine());
+    if (startLevel_ < 0) startLevel_ = s.levelIndex;
+    if (s.levelIndex != startLevel_) {  // the level was completed and the next one built
+        ++level_;
+        move_ = 0;
+        phase_ = Phase::Settling;
+        settleFrames_ = 0;
+        startLevel_ = s.levelIndex;
+        return;
+    }
+    const auto& plan = plans_[level_];
+    Vec2 centre{Screen::width() * 0.5f, Screen::height() * 0.4f};
+    switch (phase_) {
+        case Phase::Settling:
+            if (++settleFrames_ > 3 && (!s.ballLocked || !s.playing)) {
+                if (move_ >= plan.size()) {
+                    phase_ = Phase::Finishing;
+                    break;
+                }
+                wait_ = plan[move_];
+                phase_ = Phase::Waiting;
+            }
+            break;
+        case Phase::Waiting:
+            if (wait_-- <= 0) {
+                app.input().queue().queuePress(centre.x, centre.y);
+                phase_ = Phase::Pressed;
+            }
+            break;
+        case Phase::Pressed:
+            app.input().queue().queueRelease(centre.x, centre.y);
+            ++move_;
+            settleFrames_ = 0;
+            phase_ = Phase::Settling;
+            break;
+        case Phase::Finishing: break;  // wait for the level to advance
+    }
+}
+
+std::vector<std::vector<int>> solveUpcomingLevels(const AppOptions& options, int count) {
+    int level = 1;
+    {
+        AppOptions o = options;
+        if (o.dataDir.empty()) o.dataDir = GameApp::defaultDataDir();
+        Settings s(o.dataDir / "settings.json");
+        level = s.getInt("LEVEL_INDEX", 1);
+    }
+    std::vector<std::vector<int>> plans;
+    for (int i = 0; i < count; ++i) {
+        AutoPlayer p(options, level + i);
+        AutoPlayer::Result r = p.solve();
+        if (!r.completed) break;
+        plans.push_back(r.waits);
+    }
+    return plans;
+}
+
 int proveLevels(const AppOptions& options, int levels) {
     int count = levels;
     if (count <= 0) {

@@ -32,6 +32,25 @@ private:
     int replays_ = 0;
 };
 
+// Feeds solved plans to a live game, one frame at a time (the window's --autoplay).
+class PlanDriver {
+public:
+    explicit PlanDriver(std::vector<std::vector<int>> plans) : plans_(std::move(plans)) {}
+    // Called before each frame; queues the taps of the plan of the level being played.
+    void beforeFrame(GameApp& app);
+    bool done() const { return level_ >= plans_.size(); }
+
+private:
+    std::vector<std::vector<int>> plans_;
+    size_t level_ = 0, move_ = 0;
+    int wait_ = 0, settleFrames_ = 0;
+    enum class Phase { Settling, Waiting, Pressed, Finishing } phase_ = Phase::Settling;
+    int startLevel_ = -1;
+};
+
+// Solves the next `count` levels from the one stored in `options.dataDir`, for a live auto-played run.
+std::vector<std::vector<int>> solveUpcomingLevels(const AppOptions& options, int count);
+
 // Proves each shipped level completable (or the first `levels`). Prints a line per level; returns
 // the process exit code (non-zero when a level could not be completed).
 int proveLevels(const AppOptions& options, int levels);

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/AutoPlayer.h"
 #include "app/GameHooks.h"
-#include "app/GameRegistry.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/core/Engine.h"
@@ -90,7 +90,7 @@ void GameApp::boot() {
     random_ = std::make_unique<Random>(options_.seed);
     settings_ = std::make_unique<Settings>(options_.dataDir / "settings.json", log_.get());
     analytics_ = std::make_unique<Analytics>(log_.get(), clock_.get());
-    analytics_->configure(options_.dataDir, std::string(appVersion()));
+    // The director initialises it at start-up, in the data directory beside the settings file.
 
     if (options_.headless) {
         // No device, no desktop: offscreen GL for screenshots, silent audio.
@@ -98,14 +98,11 @@ void GameApp::boot() {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
     if (options_.render) {
-        WindowConfig wc;
-        wc.title = "Number Ball";
-        wc.offscreen = options_.headless;
-        window_ = std::make_unique<Window>(wc);
-        if (!window_->ok()) {
-            log_->warn("no window could be opened (" + window_->error() + "); running without drawing");
-            window_.reset();
-        }
+        WindowOptions wo;
+        wo.offscreen = options_.headless;
+        std::string error;
+        window_ = Window::tryCreate(wo, &error);
+        if (!window_) log_->warn("no window could be opened (" + error + "); running without drawing");
     }
 
     engine_ = std::make_unique<Engine>();
@@ -120,17 +117,19 @@ void GameApp::boot() {
     // then drawing (3D, then the interface) and audio.
     input_ = std::make_unique<Input>(*engine_);
     if (!options_.inputScript.empty()) {
-        script_ = std::make_unique<ScriptedInputSource>();
-        script_->loadFile(options_.inputScript);  // throws with the file and line of a bad line
+        // Throws with the file and line of a bad line.
+        script_ = std::make_unique<ScriptedInputSource>(ScriptedInputSource::fromFile(options_.inputScript));
         input_->addSource(*script_);
     }
     if (window_) {
         sdlInput_ = std::make_unique<SdlInputSource>();
+        Vec2 scale = window_->pixelScale();
+        sdlInput_->setPixelScale(scale.x, scale.y);
         input_->addSource(*sdlInput_);
     }
-    ui_ = std::make_unique<UiSystem>(*engine_, window_ != nullptr);
+    ui_ = std::make_unique<UiSystem>(*engine_, window_ ? UiBackend::OpenGL : UiBackend::Null);
     physics_ = std::make_unique<Physics>(*engine_);
-    renderer_ = std::make_unique<Renderer>(*engine_, window_ ? Renderer::Backend::OpenGL : Renderer::Backend::Null);
+    renderer_ = std::make_unique<Renderer>(*engine_, window_ ? RenderBackend::OpenGL : RenderBackend::Null);
     AudioSystem::Config ac;
     ac.backend = options_.audioDevice ? AudioSystem::Backend::Auto : AudioSystem::Backend::Null;
     audio_ = std::make_unique<AudioSystem>(*engine_, ac);
@@ -140,12 +139,15 @@ void GameApp::boot() {
 
     registerAllComponents();
     resetGameClassState();
-    setFrameRateReadoutShown(options_.showFps);
-
     loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
     loader_->loadScene(options_.scene);
+    setFrameRateReadoutShown(*engine_, options_.showFps);
     engine_->startPending();
     booted_ = true;
+}
+
+void GameApp::setAutoPlans(std::vector<std::vector<int>> plans) {
+    autoDriver_ = std::make_unique<PlanDriver>(std::move(plans));
 }
 
 bool GameApp::step() {
@@ -153,10 +155,15 @@ bool GameApp::step() {
         bool open = window_->pumpEvents([this](const SDL_Event& e) {
             if (sdlInput_) sdlInput_->handle(e);
         });
+        if (sdlInput_) {
+            Vec2 scale = window_->pixelScale();
+            sdlInput_->setPixelScale(scale.x, scale.y);
+        }
         if (!open) return false;
         if (window_->paused()) return true;  // no frame while hidden; time does not jump on return
     }
-    engine_->frame(options_.frameTime);
+    if (autoDriver_) autoDriver_->beforeFrame(*this);
+    engine_->frame(autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
     if (window_) window_->swap();
     return true;

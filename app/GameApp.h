@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,7 @@ class Window;
 class ScriptedInputSource;
 class SdlInputSource;
 class ContentLoader;
+class PlanDriver;
 
 struct AppOptions {
     bool headless = false;
@@ -58,6 +60,9 @@ public:
     bool step();
     // The whole run as the command line asked. Returns the process exit code.
     int run();
+    // Lets solved plans drive the pointer (the window's --autoplay); frames then run at a fixed
+    // time step so the plans replay exactly.
+    void setAutoPlans(std::vector<std::vector<int>> plans);
 
     Engine& engine() { return *engine_; }
     Input& input() { return *input_; }
@@ -94,6 +99,7 @@ private:
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<ContentLoader> loader_;
+    std::unique_ptr<PlanDriver> autoDriver_;
     uint64_t framesRun_ = 0;
     bool booted_ = false;
 };

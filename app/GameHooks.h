@@ -9,7 +9,8 @@ class Engine;
 // What the application knows of the game itself: its class-wide state and how to read it.
 void registerAllComponents();
 void resetGameClassState();
-void setFrameRateReadoutShown(bool shown);
+// Shows or hides the frame-rate readout (its objects are hidden unless the command line asks).
+void setFrameRateReadoutShown(Engine& engine, bool shown);
 nlohmann::json dumpGameState(Engine& engine);
 std::string describeGameState(Engine& engine);
 

@@ -49,8 +49,13 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (autoplay && o.headless) return nb::proveLevels(o, autoplayLevels);
+        std::vector<std::vector<int>> plans;
+        if (autoplay) {
+            std::cout << "The auto-player is working out the next levels...\n";
+            plans = nb::solveUpcomingLevels(o, 8);
+        }
         nb::GameApp app(o);
-        if (autoplay) app.enableAutoPlayer();
+        if (autoplay) app.setAutoPlans(std::move(plans));
         return app.run();
     } catch (const nb::ContentLoadError& e) {
         std::cerr << "content error: " << e.what() << "\n";

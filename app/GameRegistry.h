@@ -1,6 +1,0 @@
-#pragma once
-
-namespace nb {
-class ComponentRegistry;
-void registerGameComponents(ComponentRegistry& r);
-}  // namespace nb
