@@ -56,6 +56,7 @@ AutoPlayer::AutoPlayer(AppOptions base, int level) : base_(std::move(base)), lev
     base_.inputScript.clear();
     base_.dumpState.clear();
     base_.echoLog = false;
+    base_.startLevel = 0;  // each replay's data folder holds the level
 }
 
 int AutoPlayer::play(GameApp& app, const std::vector<int>& waits, bool untilLevelAdvances) {
@@ -202,7 +203,7 @@ std::vector<std::vector<int>> solveUpcomingLevels(const AppOptions& options, int
         AppOptions o = options;
         if (o.dataDir.empty()) o.dataDir = GameApp::defaultDataDir();
         Settings s(o.dataDir / "settings.json");
-        level = s.getInt("LEVEL_INDEX", 1);
+        level = options.startLevel > 0 ? options.startLevel : s.getInt("LEVEL_INDEX", 1);
     }
     std::vector<std::vector<int>> plans;
     for (int i = 0; i < count; ++i) {

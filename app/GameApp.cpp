@@ -89,6 +89,7 @@ void GameApp::boot() {
     if (options_.fixedClock) clock_->setFixed(*options_.fixedClock);
     random_ = std::make_unique<Random>(options_.seed);
     settings_ = std::make_unique<Settings>(options_.dataDir / "settings.json", log_.get());
+    if (options_.startLevel > 0) settings_->setInt("LEVEL_INDEX", options_.startLevel);
     analytics_ = std::make_unique<Analytics>(log_.get(), clock_.get());
     // The director initialises it at start-up, in the data directory beside the settings file.
 

@@ -39,6 +39,7 @@ struct AppOptions {
     std::filesystem::path dumpState;   // written when the run ends
     std::string scene = "scenes/main.json";
     bool showFps = false;
+    int startLevel = 0;        // > 0: stored as "LEVEL_INDEX" before the game starts
     bool render = true;        // headless runs draw offscreen only when a screenshot is asked for
     bool audioDevice = true;   // headless runs never open one
     bool echoLog = true;

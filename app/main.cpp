@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
     cli.add_option("--dump-state", dump, "Write the game's state as JSON when the run ends");
     cli.add_option("--scene", o.scene, "The scene to load, relative to the content folder");
     cli.add_flag("--show-fps", o.showFps, "Show the frame-rate readout");
-    cli.add_flag("--autoplay", autoplay, "Let the auto-player play (headless: prove the levels completable)");
+    cli.add_option("--level", o.startLevel, "Store this level number before starting (to try a level)")->check(CLI::PositiveNumber);
+    cli.add_flag("--autoplay", autoplay,
+                 "Let the auto-player play; with --headless and no --frames, prove every level completable");
     cli.add_option("--levels", autoplayLevels, "With --autoplay --headless: how many levels to prove (default: every shipped level)");
 
     auto* validate = cli.add_subcommand("validate", "Check the content: every file the scene uses, with clear errors");
@@ -48,11 +50,12 @@ int main(int argc, char** argv) {
             std::cout << validateScene << ": content is valid\n";
             return 0;
         }
-        if (autoplay && o.headless) return nb::proveLevels(o, autoplayLevels);
+        // Headless without a frame count: prove the levels. Otherwise the auto-player plays the game.
+        if (autoplay && o.headless && o.frames < 0) return nb::proveLevels(o, autoplayLevels);
         std::vector<std::vector<int>> plans;
         if (autoplay) {
             std::cout << "The auto-player is working out the next levels...\n";
-            plans = nb::solveUpcomingLevels(o, 8);
+            plans = nb::solveUpcomingLevels(o, 4);
         }
         nb::GameApp app(o);
         if (autoplay) app.setAutoPlans(std::move(plans));

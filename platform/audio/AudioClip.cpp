@@ -1,0 +1,72 @@
+#include <algorithm>
+#include "platform/audio/AudioClip.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/core/ContentError.h"
+#include "platform/core/Reflect.h"
+
+namespace nb {
+
+std::shared_ptr<AudioClip> AudioClip::fromSamples(std::vector<float> interleavedStereo, std::string name) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::move(name);
+    interleavedStereo.resize(interleavedStereo.size() / kChannels * kChannels);
+    clip->samples_ = std::move(interleavedStereo);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path, std::string name) {
+    auto fail = [&](const std::string& what) -> ContentLoadError {
+        return ContentLoadError(path.string() + ": " + what);
+    };
+    SDL_AudioSpec spec{};
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path.string().c_str(), &spec, &buffer, &length))
+        throw fail(std::string("cannot load the sound: ") + SDL_GetError());
+    struct WavBuffer {
+        Uint8* p;
+        ~WavBuffer() { SDL_FreeWAV(p); }
+    } owned{buffer};
+
+    // SDL_AudioCVT rather than SDL_AudioStream: this SDL's stream keeps the last stretch of a
+    // resampled sound back even after a flush. Its resampler also holds back a filter's length at the
+    // end, so the sound is converted with a tail of silence and cut to its true length afterwards.
+    SDL_AudioCVT cvt;
+    const int needed = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kChannels, kSampleRate);
+    if (needed < 0) throw fail(std::string("cannot convert the sound: ") + SDL_GetError());
+    const size_t inFrameBytes = size_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * size_t(spec.channels);
+    const size_t inFrames = inFrameBytes ? length / inFrameBytes : 0;
+    const size_t outFrames = size_t((double(inFrames) * kSampleRate) / spec.freq + 0.5);
+    const size_t padBytes = needed ? inFrameBytes * size_t(spec.freq / 10 + 64) : 0;  // 0.1 s of silence
+    const Uint8 silence = SDL_AUDIO_ISSIGNED(spec.format) ? 0 : 0x80;
+    std::vector<Uint8> work((size_t(length) + padBytes) * size_t(needed ? cvt.len_mult : 1), silence);
+    std::memcpy(work.data(), buffer, length);
+    size_t bytes = length;
+    if (needed) {
+        cvt.buf = work.data();
+        cvt.len = int(length + padBytes);
+        if (SDL_ConvertAudio(&cvt) != 0) throw fail(std::string("cannot convert the sound: ") + SDL_GetError());
+        bytes = std::min(size_t(cvt.len_cvt), outFrames * kChannels * sizeof(float));
+    }
+    std::vector<float> samples(bytes / sizeof(float));
+    std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
+    return fromSamples(std::move(samples), name.empty() ? path.filename().string() : std::move(name));
+}
+
+std::shared_ptr<AudioClip> AudioClip::loadAsset(std::string_view path, LoadContext& ctx) {
+    const auto file = ctx.resolvePath(path);
+    std::string error;
+    try {
+        return loadFile(file, std::string(path));
+    } catch (const ContentLoadError& e) {
+        error = e.what();
+    }
+    ctx.fail(error);
+    return nullptr;  // fail() throws; GCC does not see [[noreturn]] through the virtual call
+}
+
+}  // namespace nb
