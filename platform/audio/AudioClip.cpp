@@ -22,10 +22,10 @@ std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path
     auto fail = [&](const std::string& what) -> ContentLoadError {
         return ContentLoadError(path.string() + ": " + what);
     };
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.string().c_str(), &spec, &buffer, &length))
+    if (!SDL_LoadWAV(path.string().c_str(), &wav, &buffer, &length))
         throw fail(std::string("cannot load the sound: ") + SDL_GetError());
     struct WavBuffer {
         Uint8* p;
@@ -36,13 +36,13 @@ std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path
     // resampled sound back even after a flush. Its resampler also holds back a filter's length at the
     // end, so the sound is converted with a tail of silence and cut to its true length afterwards.
     SDL_AudioCVT cvt;
-    const int needed = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, kChannels, kSampleRate);
+    const int needed = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, kChannels, kSampleRate);
     if (needed < 0) throw fail(std::string("cannot convert the sound: ") + SDL_GetError());
-    const size_t inFrameBytes = size_t(SDL_AUDIO_BITSIZE(spec.format) / 8) * size_t(spec.channels);
+    const size_t inFrameBytes = size_t(SDL_AUDIO_BITSIZE(wav.format) / 8) * size_t(wav.channels);
     const size_t inFrames = inFrameBytes ? length / inFrameBytes : 0;
-    const size_t outFrames = size_t((double(inFrames) * kSampleRate) / spec.freq + 0.5);
-    const size_t padBytes = needed ? inFrameBytes * size_t(spec.freq / 10 + 64) : 0;  // 0.1 s of silence
-    const Uint8 silence = SDL_AUDIO_ISSIGNED(spec.format) ? 0 : 0x80;
+    const size_t outFrames = size_t((double(inFrames) * kSampleRate) / wav.freq + 0.5);
+    const size_t padBytes = needed ? inFrameBytes * size_t(wav.freq / 10 + 64) : 0;  // 0.1 s of silence
+    const Uint8 silence = SDL_AUDIO_ISSIGNED(wav.format) ? 0 : 0x80;
     std::vector<Uint8> work((size_t(length) + padBytes) * size_t(needed ? cvt.len_mult : 1), silence);
     std::memcpy(work.data(), buffer, length);
     size_t bytes = length;

@@ -98,6 +98,12 @@ public:
     GameObject* find(std::string_view name) const;                    // active objects, by name
     GameObject* findWithTag(std::string_view tag) const;
     void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
+    // Every scene object, active or not (not templates), in no particular order.
+    template <class F>
+    void forEachObject(F&& f) const {
+        for (size_t i = 0; i < objects_.size(); ++i)
+            if (!objects_[i]->isTemplate()) f(*objects_[i]);
+    }
     template <class T>
     T* findObjectOfType() const {
         for (auto& o : objects_)

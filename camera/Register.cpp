@@ -1,0 +1,10 @@
+#include "camera/Register.h"
+
+#include "camera/CameraFollow.h"
+#include "platform/core/Reflect.h"
+
+namespace nb {
+
+void registerCameraComponents(ComponentRegistry& r) { r.add<CameraFollow>(); }
+
+}  // namespace nb

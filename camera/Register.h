@@ -1,0 +1,7 @@
+#pragma once
+
+namespace nb {
+class ComponentRegistry;
+// The follow camera.
+void registerCameraComponents(ComponentRegistry& r);
+}  // namespace nb

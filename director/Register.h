@@ -1,0 +1,6 @@
+#pragma once
+
+namespace nb {
+class ComponentRegistry;
+void registerDirectorComponents(ComponentRegistry& r);
+}  // namespace nb

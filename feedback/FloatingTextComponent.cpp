@@ -1,0 +1,157 @@
+#include "feedback/FloatingTextComponent.h"
+
+#include <algorithm>
+
+#include "feedback/ScriptableText.h"
+#include "platform/core/ContentError.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace nb {
+
+NB_DEFINE_COMPONENT(FloatingTextComponent)
+
+void FloatingTextComponent::reflect(TypeBuilder<FloatingTextComponent>& t) {
+    t.field("text", &FloatingTextComponent::text)
+        .field("icon", &FloatingTextComponent::icon)
+        .field("layoutRect", &FloatingTextComponent::layoutRect)
+        .field("outline", &FloatingTextComponent::outline);
+}
+
+void FloatingTextComponent::onEnable() { findParts(); }
+
+void FloatingTextComponent::findParts() {
+    GameObject& o = gameObject();
+    if (!text) text = o.getComponentInChildren<Text>();
+    if (!icon) icon = o.getComponentInChildren<Image>();
+    if (!outline) outline = o.getComponentInChildren<Outline>();
+    if (!layoutRect) layoutRect = o.getComponent<RectTransform>();
+}
+
+namespace {
+RectTransform& rectOf(Component& c, const char* what) {
+    auto* r = c.gameObject().getComponent<RectTransform>();
+    if (!r) throw ContentError(std::string("floating text: the ") + what + " \"" + c.gameObject().name + "\" has no RectTransform");
+    return *r;
+}
+}  // namespace
+
+void FloatingTextComponent::Initialize(const ScriptableText& sct, Vec3 pos, std::string_view sctText,
+                                       Handle<Camera> targetCam) {
+    stopAllRoutines();  // a text is set up afresh, never animated twice at once
+    findParts();
+
+    if (Outline* o = outline.get()) {
+        o->setEnabled(sct.useOutline);
+        if (sct.useOutline) {
+            o->effectColor = sct.outlineColor;
+            o->effectDistance = sct.outlineEffectDistance;
+        }
+    } else if (sct.useOutline) {
+        throw ContentError("floating text \"" + gameObject().name + "\": style \"" + sct.textTypeName +
+                           "\" wants an outline and the text has none");
+    }
+
+    cam = targetCam;
+    Text& label = *text;
+    rectOf(label, "label");  // the animation moves it; fail here, before the text is in use
+    label.font = sct.font;
+
+    if (sct.useIcon) {
+        Image& img = *icon;
+        img.setEnabled(true);
+        RectTransform& r = rectOf(img, "icon");
+        r.anchoredPosition = sct.iconPosition;
+        r.sizeDelta = sct.iconSize;
+        img.sprite = sct.icon;
+    }
+
+    fontSize = float(sct.fontSize);
+    amount = float(sct.fontSize + sct.increaseAmount);
+    label.fontSize = sct.fontSize;
+
+    // Assignment reuses the vectors' storage, so showing texts settles to no allocation.
+    colorGradient = sct.colorGradient;
+    fontSizeAnimCurve = sct.fontSizeAnimation;
+    animCurveX = sct.animCurveX;
+    animCurveY = sct.animCurveY;
+    const float endX = animCurveX.endTime();
+    const float endY = animCurveY.endTime();
+    animDuration = endX >= endY ? endX : endY;
+
+    onScreen = sct.onScreen;
+    startPosition = onScreen ? sct.screenPosition() : pos;
+    animationDirection = sct.animationDirection;
+    label.setText(sctText);
+
+    // Placed by its lower-left corner in the pool holder's rectangle, in screen terms.
+    RectTransform& self = *layoutRect;
+    self.anchorMin = Vec2{0.f};
+    self.anchorMax = Vec2{0.f};
+
+    gameObject().setActive(true);
+    animating_ = true;
+    finished_ = false;
+    startRoutine(animate());
+}
+
+Routine FloatingTextComponent::animate() {
+    Text& label = *text;
+    RectTransform& labelRect = rectOf(label, "label");
+    RectTransform& self = *layoutRect;
+    Image* iconImage = icon.get();
+    float timer = 0.f;
+    const float animationTime = animDuration;
+    Color tempColor = iconImage ? iconImage->color : Color{1.f, 1.f, 1.f, 1.f};
+
+    while (timer < animationTime) {
+        const float ex = animCurveX.evaluate(timer);
+        const float ey = animCurveY.evaluate(timer);
+        if (amount != 0.f) {
+            const float s = std::clamp(fontSizeAnimCurve.evaluate(timer), 0.f, 1.f);
+            label.fontSize = int(fontSize + (amount - fontSize) * s);
+        }
+        label.color = colorGradient.evaluate(timer);
+        if (iconImage) {
+            tempColor.a = label.color.a;
+            iconImage->color = tempColor;
+        }
+
+        // The world anchor is projected again every step, so the text stays over its point while the
+        // camera moves; while the point is behind the camera the text is hidden, not freed.
+        Vec3 screen = onScreen ? startPosition : cam->worldToScreenPoint(startPosition);
+        const bool visible = onScreen || screen.z >= 0.f;
+        RectTransform* holder = self.transform().parent()
+                                    ? self.transform().parent()->gameObject().getComponent<RectTransform>()
+                                    : nullptr;
+        const Vec2 origin = holder ? holder->screenRect().min() : Vec2{0.f};
+        const float scale = self.canvasScale() > 0.f ? self.canvasScale() : 1.f;
+        self.anchoredPosition = (Vec2{screen.x, screen.y} - origin) / scale;
+
+        labelRect.anchoredPosition = Vec2{animationDirection.x * std::clamp(ex, 0.f, 1.f),
+                                          animationDirection.y * std::clamp(ey, 0.f, 1.f)};
+        label.setEnabled(visible);
+
+        timer += engine().time().deltaTime();
+        co_await nextFrame();
+    }
+
+    label.setEnabled(false);
+    labelRect.anchoredPosition = Vec2{0.f};
+    animating_ = false;
+    finished_ = true;
+}
+
+// A routine must not deactivate its own object (that ends the routine while it runs), so the slot
+// is freed here, after the routines of the same frame.
+void FloatingTextComponent::lateUpdate() {
+    if (!finished_) return;
+    finished_ = false;
+    gameObject().setActive(false);
+}
+
+}  // namespace nb

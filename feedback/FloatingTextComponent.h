@@ -1,0 +1,59 @@
+#pragma once
+// One pooled floating text: a label (with an optional icon and outline) that moves, grows and fades
+// over its style's curves, then frees its pool slot by deactivating its object.
+#include <string_view>
+
+#include "platform/anim/AnimationCurve.h"
+#include "platform/anim/Gradient.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/ReflectFwd.h"
+#include "platform/math/Math.h"
+
+namespace nb {
+
+class Text;
+class UiImage;  // the UI image widget, nb::Image in platform/ui/Image.h
+class Outline;
+class RectTransform;
+class Camera;
+struct ScriptableText;
+
+class FloatingTextComponent : public Behaviour {
+    NB_COMPONENT(FloatingTextComponent)
+public:
+    // Set in the template, or found on the object and its active children when it activates.
+    Handle<Text> text;
+    Handle<UiImage> icon;
+    Handle<RectTransform> layoutRect;
+    Handle<Outline> outline;
+
+    // ---- per showing (run-time) ------------------------------------------------------------------
+    float amount = 0.f;    // final font size
+    float fontSize = 0.f;  // starting font size
+    Vec3 startPosition{0.f};
+    AnimationCurve animCurveX;
+    AnimationCurve animCurveY;
+    AnimationCurve fontSizeAnimCurve;
+    float animDuration = 0.f;
+    Gradient colorGradient;
+    Handle<Camera> cam;
+    Vec2 animationDirection{0.f};
+    bool onScreen = false;
+
+    void onEnable() override;
+    void onDisable() override { animating_ = finished_ = false; }
+    void lateUpdate() override;
+
+    // Sets this text up for a style and starts its animation (its first step runs at once).
+    void Initialize(const ScriptableText& sct, Vec3 pos, std::string_view sctText, Handle<Camera> targetCam);
+
+    bool animating() const { return animating_; }
+
+private:
+    Routine animate();
+    void findParts();
+    bool animating_ = false;
+    bool finished_ = false;  // the animation ended this frame; the object is freed after the routines
+};
+
+}  // namespace nb

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace nb {
+class ComponentRegistry;
+void registerFeedbackComponents(ComponentRegistry& r);
+}  // namespace nb

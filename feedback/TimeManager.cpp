@@ -1,0 +1,21 @@
+#include "feedback/TimeManager.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+
+namespace nb {
+
+NB_DEFINE_COMPONENT(TimeManager)
+
+void TimeManager::reflect(TypeBuilder<TimeManager>& t) {
+    t.field("slowdownFactor", &TimeManager::slowdownFactor)
+        .field("slowdownLength", &TimeManager::slowdownLength)
+        .method("DoSlowMotion", &TimeManager::DoSlowMotion)
+        .method("ExitSlowMotion", &TimeManager::ExitSlowMotion);
+}
+
+void TimeManager::DoSlowMotion() {}
+
+void TimeManager::ExitSlowMotion() { engine().time().setTimeScale(1.f); }
+
+}  // namespace nb

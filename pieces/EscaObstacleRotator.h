@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/core/Behaviour.h"
+#include "platform/core/ReflectFwd.h"
+
+namespace nb {
+
+// A gate that swings +-70 degrees about the world vertical with game time.
+class EscaObstacleRotator : public Behaviour {
+    NB_COMPONENT(EscaObstacleRotator)
+public:
+    static constexpr float kSwingDegrees = 70.f;
+
+    void update() override;
+};
+
+}  // namespace nb

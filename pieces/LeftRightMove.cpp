@@ -1,0 +1,47 @@
+#include "pieces/LeftRightMove.h"
+
+#include <cmath>
+
+#include "director/Player.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+
+namespace nb {
+
+NB_DEFINE_COMPONENT(LeftRightMove)
+
+void LeftRightMove::reflect(TypeBuilder<LeftRightMove>& t) {
+    t.field("min", &LeftRightMove::min).field("max", &LeftRightMove::max).field("speed", &LeftRightMove::speed);
+}
+
+float LeftRightMove::speedForLevel(int32_t levelIndex) {
+    int32_t k = levelIndex % 10;  // truncating, as the level number never goes below 1
+    if (k == 0) k = 10;
+    if (k <= 2) return 2.f;
+    if (k <= 4) return 3.f;
+    if (k <= 6) return 4.f;
+    return 5.f;
+}
+
+void LeftRightMove::start() {
+    const float x0 = transform().position().x;
+    min = x0 - kHalfSweep;
+    max = x0 + kHalfSweep;
+    speed = speedForLevel(Player::m_LEVEL_INDEX);
+}
+
+void LeftRightMove::update() {
+    // Game time since the game started, shared by every slider so they move in phase.
+    const double t = engine().time().time();
+    const double length = double(max) - double(min);
+    double p = 0.0;
+    if (length > 0.0) {
+        const double wrapped = std::fmod(t * double(speed), 2.0 * length);
+        p = length - std::fabs((wrapped < 0.0 ? wrapped + 2.0 * length : wrapped) - length);
+    }
+    Vec3 pos = transform().position();
+    pos.x = min + float(p);
+    transform().setPosition(pos);
+}
+
+}  // namespace nb

@@ -1,0 +1,180 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/anim/AnimationCurve.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/ReflectFwd.h"
+
+namespace nb {
+
+enum class AnimatorParameterType { Float, Int, Bool, Trigger };
+
+struct AnimatorParameter {
+    NB_STRUCT(AnimatorParameter)
+    std::string name;
+    AnimatorParameterType type = AnimatorParameterType::Bool;
+    float defaultFloat = 0.f;
+    int defaultInt = 0;
+    bool defaultBool = false;
+};
+
+// One animated value: `property` of the object at `path` below the animator's object ("" = itself).
+// Properties: localPosition.x|y|z, localEulerAngles.x|y|z, localScale.x|y|z, active (> 0.5 = active).
+struct AnimationBinding {
+    NB_STRUCT(AnimationBinding)
+    std::string path;
+    std::string property;
+    AnimationCurve curve;
+};
+
+struct AnimationClip {
+    NB_STRUCT(AnimationClip)
+    std::vector<AnimationBinding> curves;
+    float length = -1.f;  // seconds; negative = the last key of any curve
+};
+
+struct AnimatorState {
+    NB_STRUCT(AnimatorState)
+    std::string name;
+    AnimationClip clip;
+    bool loop = false;
+    float speed = 1.f;
+};
+
+// If/IfNot read a Bool or Trigger; Greater/Less/Equals/NotEqual compare a Float or Int with `threshold`.
+enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
+
+struct AnimatorCondition {
+    NB_STRUCT(AnimatorCondition)
+    std::string parameter;
+    AnimatorConditionMode mode = AnimatorConditionMode::If;
+    float threshold = 0.f;
+};
+
+// From a state (or "Any": from every state but the target) to another when every condition holds and,
+// with hasExitTime, once the state's normalised time reaches exitTime. Switching is instant; the
+// triggers the conditions read are consumed.
+struct AnimatorTransition {
+    NB_STRUCT(AnimatorTransition)
+    std::string from;
+    std::string to;
+    std::vector<AnimatorCondition> conditions;
+    bool hasExitTime = false;
+    float exitTime = 1.f;
+};
+
+// A small state machine of clips driven by named parameters. Definitions are resolved to indices the
+// first time the animator is used (awake, or the first call); after changing them in code call rebuild().
+// Errors in definitions (an unknown state, parameter, property or path) are logged once and the entry skipped.
+class Animator : public Behaviour {
+    NB_COMPONENT(Animator)
+public:
+    std::vector<AnimatorParameter> parameters;
+    std::vector<AnimatorState> states;
+    std::vector<AnimatorTransition> transitions;
+    std::string defaultState;  // empty: the first state
+    float speed = 1.f;
+
+    void awake() override;
+    void update() override;
+
+    // Advances time by dt (scaled by speed) and applies the pose; then takes a transition if one is due
+    // and applies the new state's first pose at once.
+    void step(float dt);
+    void rebuild();
+
+    int parameterId(std::string_view name);  // -1 when unknown
+    void setBool(std::string_view name, bool v) { setBool(idOrWarn(name), v); }
+    void setBool(int id, bool v);
+    bool getBool(std::string_view name) { return getBool(idOrWarn(name)); }
+    bool getBool(int id) const;
+    void setTrigger(std::string_view name) { setTrigger(idOrWarn(name)); }
+    void setTrigger(int id);
+    void resetTrigger(std::string_view name) { resetTrigger(idOrWarn(name)); }
+    void resetTrigger(int id);
+    void setFloat(std::string_view name, float v) { setFloat(idOrWarn(name), v); }
+    void setFloat(int id, float v);
+    float getFloat(std::string_view name) { return getFloat(idOrWarn(name)); }
+    float getFloat(int id) const;
+    void setInteger(std::string_view name, int v) { setInteger(idOrWarn(name), v); }
+    void setInteger(int id, int v);
+    int getInteger(std::string_view name) { return getInteger(idOrWarn(name)); }
+    int getInteger(int id) const;
+
+    int stateId(std::string_view name);  // -1 when unknown
+    // Enters the state at its start (unknown names are logged and ignored).
+    void play(std::string_view stateName);
+    void play(int stateId);
+    std::string_view currentState() const;
+    int currentStateId() const { return current_; }
+    bool isInState(std::string_view name) const { return currentState() == name; }
+    float stateTime() const { return time_; }
+    float normalizedTime() const;
+
+private:
+    enum class Prop : uint8_t { Position, Euler, Scale, Active };
+    struct Track {
+        Handle<Transform> target;
+        Prop prop;
+        uint8_t mask = 0;                        // which of x, y, z are animated
+        std::array<const AnimationCurve*, 3> curves{};
+    };
+    struct StateRt {
+        float length = 0.f;
+        std::vector<Track> tracks;
+    };
+    struct CondRt {
+        int param;
+        AnimatorConditionMode mode;
+        float threshold;
+    };
+    struct TransitionRt {
+        int from;  // -1: any state
+        int to;
+        bool hasExitTime;
+        float exitTime;
+        std::vector<CondRt> conds;
+    };
+    struct ParamRt {
+        AnimatorParameterType type;
+        float f = 0.f;
+        int i = 0;
+        bool b = false;
+    };
+
+    void ensureBuilt() {
+        if (!built_) rebuild();
+    }
+    int idOrWarn(std::string_view name);
+    ParamRt* param(int id, AnimatorParameterType a, AnimatorParameterType b, const char* what);
+    const ParamRt* param(int id) const;
+    bool holds(const TransitionRt& t) const;
+    void enter(int state);
+    void apply();
+    void warnOnce(const std::string& message);
+
+    bool built_ = false;
+    std::vector<ParamRt> params_;
+    std::vector<StateRt> statesRt_;
+    std::vector<TransitionRt> transitionsRt_;
+    std::vector<std::string> warned_;
+    int current_ = -1;
+    float time_ = 0.f;
+};
+
+template <class E>
+struct EnumNames;
+template <>
+struct EnumNames<AnimatorParameterType> {
+    static constexpr std::array<std::string_view, 4> names{"Float", "Int", "Bool", "Trigger"};
+};
+template <>
+struct EnumNames<AnimatorConditionMode> {
+    static constexpr std::array<std::string_view, 6> names{"If", "IfNot", "Greater", "Less", "Equals", "NotEqual"};
+};
+
+}  // namespace nb

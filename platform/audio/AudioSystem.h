@@ -1,0 +1,68 @@
+#pragma once
+// The audio service: owns the mixer and plays it through an output device, or silently.
+//
+// Backends: Sdl opens an SDL audio device (44.1 kHz stereo float) whose callback runs the mixer. Null
+// plays nothing but advances the voices by each frame's real time, so isPlaying() still turns false
+// when a clip ends; headless runs and tests use it and stay deterministic. Auto tries Sdl and, when
+// there is no device, logs one line and uses Null: a missing device never stops the game.
+// Voices advance in real time, so a time scale of 0 (a paused game) does not stop sounds.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/Mixer.h"
+#include "platform/core/Engine.h"
+
+namespace nb {
+
+class AudioSource;
+
+class AudioSystem final : public EngineSystem {
+public:
+    enum class Backend { Auto, Sdl, Null };
+    struct Config {
+        Backend backend = Backend::Auto;
+        std::string device;       // an SDL output device name; empty = the default device
+        int bufferFrames = 1024;  // the device's buffer, in frames (about 23 ms)
+    };
+
+    // Adds itself to the engine's systems and publishes itself in engine.services().audio.
+    explicit AudioSystem(Engine& engine) : AudioSystem(engine, Config{}) {}
+    AudioSystem(Engine& engine, Config config);
+    ~AudioSystem() override;
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // What runs: Sdl or Null.
+    Backend backend() const { return device_ ? Backend::Sdl : Backend::Null; }
+
+    // Scales everything that plays (0 .. 1). Muting keeps the volume for when sound comes back.
+    void setMasterVolume(float v) { mixer_.setMasterVolume(v); }
+    float masterVolume() const { return mixer_.masterVolume(); }
+    void setMuted(bool m) { mixer_.setMuted(m); }
+    bool muted() const { return mixer_.muted(); }
+
+    // A sound that belongs to no source (interface clicks).
+    VoiceId playOneShot(const std::shared_ptr<AudioClip>& clip, float volume = 1.f);
+    Mixer& mixer() { return mixer_; }
+
+    // Audio sources register while live, so volume and pitch changes reach their voices.
+    void addSource(AudioSource& s);
+    void removeSource(AudioSource& s);
+
+    void beginFrame() override;  // the silent backend advances the voices by the frame's real time
+    void endFrame() override;    // sources' settings reach their voices; ended voices let go of clips
+
+private:
+    bool openDevice(const Config& config, std::string& error);
+
+    Engine& engine_;
+    Mixer mixer_;
+    uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 = the silent backend
+    bool audioInit_ = false;
+    double owedFrames_ = 0;  // the silent backend's fraction of a sample frame
+    std::vector<AudioSource*> sources_;
+};
+
+}  // namespace nb

@@ -1,0 +1,8 @@
+#include "platform/audio/Register.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Reflect.h"
+
+namespace nb {
+void registerAudioComponents(ComponentRegistry& r) { r.add<AudioSource>(); }
+}  // namespace nb

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace nb {
+class ComponentRegistry;
+// Registers AudioSource.
+void registerAudioComponents(ComponentRegistry& r);
+}  // namespace nb

@@ -1,0 +1,207 @@
+#pragma once
+// The input service: the state of pointer, touches and keys for the current frame, fed by sources.
+//
+// Screen convention: positions are drawable pixels with the origin at the BOTTOM-LEFT, y up (what the
+// camera's screen functions use). Sources convert their own coordinates before they feed events.
+//
+// The pointer is mouse button 0 or the primary finger. With multi-touch off (the default) only the
+// first finger down counts; further fingers are ignored until it lifts. With multi-touch on every
+// finger is tracked as a touch, and the first one down is still the pointer.
+//
+// Consumption: the UI calls consumePointer() in its beginFrame (which runs after this one) when a
+// press lands on a button. From then until the pointer is released, the game's getMouseButton*(0)
+// queries, the mouse axes and the pointer-over-collider events do not see that press, its drag or its
+// release. The raw* queries always tell the truth.
+//
+// Axes: Horizontal/Vertical are -1 .. 1 from the arrow keys and WASD. getAxis ramps towards the keys'
+// value at 3 units per second (a third of a second from rest to full), falls back to 0 at the same rate
+// when released, and snaps through 0 when the direction reverses; getAxisRaw is -1, 0 or 1. The ramp
+// runs in real time, so a paused game still steers menus. MouseX/MouseY are the pointer's motion this
+// frame in pixels x 0.1 (right and up positive), the same for getAxis and getAxisRaw; a press does not
+// count as motion (a new touch elsewhere is not a jump).
+//
+// Pointer-over-collider: after physics, a game-visible press casts a ray from the main camera through
+// the physics queries and sends onPointerDown to the live behaviours of the object hit; that object
+// then gets onPointerDrag on every later frame the pointer moves while held, and onPointerUp when it is
+// released (wherever that happens). Without physics or a main camera nothing is sent.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Handle.h"
+#include "platform/input/Key.h"
+#include "platform/math/Math.h"
+
+namespace nb {
+
+// One raw event, already in the engine's screen convention (pixels, bottom-left origin).
+struct InputEvent {
+    enum class Type : uint8_t { PointerDown, PointerUp, PointerMove, FingerDown, FingerUp, FingerMove, KeyDown, KeyUp };
+    Type type = Type::PointerMove;
+    uint8_t button = 0;   // mouse button: 0 left (the pointer), 1 right, 2 middle
+    Key key = Key::None;
+    int64_t finger = 0;   // finger id for Finger* events
+    Vec2 position{0.f};
+
+    static InputEvent pointerDown(Vec2 p, int button = 0) { return {Type::PointerDown, uint8_t(button), Key::None, 0, p}; }
+    static InputEvent pointerUp(Vec2 p, int button = 0) { return {Type::PointerUp, uint8_t(button), Key::None, 0, p}; }
+    static InputEvent pointerMove(Vec2 p) { return {Type::PointerMove, 0, Key::None, 0, p}; }
+    static InputEvent fingerDown(int64_t id, Vec2 p) { return {Type::FingerDown, 0, Key::None, id, p}; }
+    static InputEvent fingerUp(int64_t id, Vec2 p) { return {Type::FingerUp, 0, Key::None, id, p}; }
+    static InputEvent fingerMove(int64_t id, Vec2 p) { return {Type::FingerMove, 0, Key::None, id, p}; }
+    static InputEvent keyDown(Key k) { return {Type::KeyDown, 0, k, 0, Vec2{0.f}}; }
+    static InputEvent keyUp(Key k) { return {Type::KeyUp, 0, k, 0, Vec2{0.f}}; }
+};
+
+class Input;
+
+// Something that feeds events into the input service once per frame, at the start of the frame.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    // `frame` is the engine's frame count (1 = the first frame the engine runs).
+    virtual void poll(uint64_t frame, Input& input) = 0;
+};
+
+// Events queued by code (tests, the auto-player), in pixels with the bottom-left origin. Each queued
+// event is delivered at the start of the next frame, in order; a tap presses next frame and releases
+// the frame after.
+class QueuedInputSource final : public InputSource {
+public:
+    QueuedInputSource() { pending_.reserve(32); }
+    void queuePress(float x, float y, int button = 0) { push(InputEvent::pointerDown({x, y}, button)); }
+    void queueRelease(float x, float y, int button = 0) { push(InputEvent::pointerUp({x, y}, button)); }
+    void queueMove(float x, float y) { push(InputEvent::pointerMove({x, y})); }
+    void queueTap(float x, float y) {
+        push(InputEvent::pointerDown({x, y}));
+        push(InputEvent::pointerUp({x, y}), 1);
+    }
+    void queueFingerDown(int64_t id, float x, float y) { push(InputEvent::fingerDown(id, {x, y})); }
+    void queueFingerMove(int64_t id, float x, float y) { push(InputEvent::fingerMove(id, {x, y})); }
+    void queueFingerUp(int64_t id, float x, float y) { push(InputEvent::fingerUp(id, {x, y})); }
+    void queueKeyDown(Key k) { push(InputEvent::keyDown(k)); }
+    void queueKeyUp(Key k) { push(InputEvent::keyUp(k)); }
+    // `framesLater` 0 = the next frame.
+    void push(const InputEvent& e, int framesLater = 0) { pending_.push_back({e, framesLater}); }
+    bool empty() const { return pending_.empty(); }
+    void clear() { pending_.clear(); }
+    void poll(uint64_t frame, Input& input) override;
+
+private:
+    struct Pending {
+        InputEvent event;
+        int delay;
+    };
+    std::vector<Pending> pending_;
+};
+
+// A finger being tracked this frame. Ended touches stay listed (phase Ended) for the frame they lift.
+struct Touch {
+    enum class Phase : uint8_t { Began, Moved, Stationary, Ended };
+    int64_t fingerId = 0;
+    Vec2 position{0.f};
+    Vec2 deltaPosition{0.f};
+    Phase phase = Phase::Began;
+};
+
+class Input final : public EngineSystem {
+public:
+    static constexpr int kMouseButtons = 3;
+    static constexpr int kMaxTouches = 10;
+    static constexpr float kMouseAxisScale = 0.1f;  // Mouse X/Y per pixel
+    static constexpr float kAxisRampPerSecond = 3.f;
+
+    // Adds itself to the engine's systems and publishes itself in engine.services().input.
+    explicit Input(Engine& engine);
+    ~Input() override;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // ---- sources -------------------------------------------------------------------------------------
+    // Sources are polled in the order added, at the start of each frame; they are not owned.
+    void addSource(InputSource& source);
+    void removeSource(InputSource& source);
+    // A queued source that is always attached (polled first).
+    QueuedInputSource& queue() { return queue_; }
+    // Applies one event to this frame's state (sources call this from poll).
+    void feed(const InputEvent& e);
+
+    // ---- the pointer, as the game sees it ------------------------------------------------------------
+    bool getMouseButton(int button) const;
+    bool getMouseButtonDown(int button) const;  // pressed this frame
+    bool getMouseButtonUp(int button) const;    // released this frame
+    Vec2 mousePosition() const { return position_; }  // not hidden by consumption
+    // The same, ignoring consumption.
+    bool rawMouseButton(int button) const;
+    bool rawMouseButtonDown(int button) const;
+    bool rawMouseButtonUp(int button) const;
+    Vec2 rawMousePosition() const { return position_; }
+    // Hides the current press of the pointer (button 0), its drag and its release from the game.
+    void consumePointer();
+    bool pointerConsumed() const { return consumed_; }
+
+    // ---- touches ---------------------------------------------------------------------------------------
+    int touchCount() const { return touchCount_; }
+    const Touch& getTouch(int index) const { return touches_[size_t(index)]; }  // 0 <= index < touchCount()
+    bool multiTouchEnabled() const { return multiTouch_; }
+    void setMultiTouchEnabled(bool on) { multiTouch_ = on; }
+
+    // ---- keys and axes -------------------------------------------------------------------------------
+    bool getKey(Key k) const { return keys_[size_t(k)].held; }
+    bool getKeyDown(Key k) const { return keys_[size_t(k)].down; }
+    bool getKeyUp(Key k) const { return keys_[size_t(k)].up; }
+    bool anyKeyDown() const { return anyKeyDown_; }
+    float getAxis(Axis a) const;
+    float getAxisRaw(Axis a) const;
+    // By content name ("Horizontal", "Vertical", "Mouse X", "Mouse Y"); throws ContentError for an
+    // unknown name. Prefer axisFromName once at load and the enum after that.
+    float getAxis(std::string_view name) const;
+    float getAxisRaw(std::string_view name) const;
+
+    // ---- EngineSystem --------------------------------------------------------------------------------
+    void beginFrame() override;
+    void afterPhysics() override;
+
+private:
+    struct ButtonState {
+        bool held = false, down = false, up = false;
+    };
+    void pointerDown(int button, Vec2 p);
+    void pointerUp(int button, Vec2 p);
+    void pointerMove(Vec2 p);
+    void fingerDown(int64_t id, Vec2 p);
+    void fingerUp(int64_t id, Vec2 p);
+    void fingerMove(int64_t id, Vec2 p);
+    int findTouch(int64_t id) const;
+    bool gameSees(int button) const { return button != 0 || !consumed_; }
+    void sendPointerEvents();
+    template <class F>
+    void deliver(GameObject& o, const char* handler, F method);
+
+    Engine& engine_;
+    QueuedInputSource queue_;
+    std::vector<InputSource*> sources_;
+
+    std::array<ButtonState, kMouseButtons> buttons_{};
+    Vec2 position_{0.f};
+    Vec2 delta_{0.f};
+    bool consumed_ = false;
+    bool releaseConsumed_ = false;  // the consumed press ended; clear at the next frame
+
+    bool multiTouch_ = false;
+    std::array<Touch, kMaxTouches> touches_{};
+    int touchCount_ = 0;
+    int64_t primaryFinger_ = 0;
+    bool primaryDown_ = false;  // primaryFinger_ is down and drives the pointer
+
+    std::array<ButtonState, kKeyCount> keys_{};
+    bool anyKeyDown_ = false;
+    float horizontal_ = 0.f, vertical_ = 0.f;
+
+    Handle<GameObject> pressed_;  // the object that got onPointerDown
+};
+
+}  // namespace nb

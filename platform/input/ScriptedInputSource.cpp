@@ -1,0 +1,111 @@
+#include "platform/input/ScriptedInputSource.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/ContentError.h"
+#include "platform/core/Screen.h"
+
+namespace nb {
+namespace {
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+        if (j > i) words.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+}  // namespace
+
+ScriptedInputSource ScriptedInputSource::fromFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ContentLoadError(path.string() + ": cannot open the input script");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return fromString(ss.str(), path.string());
+}
+
+ScriptedInputSource ScriptedInputSource::fromString(std::string_view text, std::string_view name) {
+    ScriptedInputSource src;
+    int lineNo = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const auto w = splitWords(line);
+        if (w.empty()) {
+            if (end == text.size()) break;
+            continue;
+        }
+        auto fail = [&](const std::string& what) -> void {
+            throw ContentLoadError(std::string(name) + ":" + std::to_string(lineNo) + ": " + what);
+        };
+        uint64_t frame = 0;
+        {
+            auto [p, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), frame);
+            if (ec != std::errc() || p != w[0].data() + w[0].size())
+                fail("expected a frame number, found \"" + std::string(w[0]) + "\"");
+            if (frame < 1) fail("frames count from 1");
+        }
+        if (w.size() < 2) fail("missing the event after the frame number");
+        const std::string_view verb = w[1];
+        auto number = [&](size_t i) {
+            float v = 0;
+            auto [p, ec] = std::from_chars(w[i].data(), w[i].data() + w[i].size(), v);
+            if (ec != std::errc() || p != w[i].data() + w[i].size())
+                fail("expected a number, found \"" + std::string(w[i]) + "\"");
+            return v;
+        };
+        auto needArgs = [&](size_t n, const char* what) {
+            if (w.size() != 2 + n)
+                fail(std::string(verb) + " takes " + what + " (found " + std::to_string(w.size() - 2) + " values)");
+        };
+        if (verb == "press" || verb == "release" || verb == "move" || verb == "tap") {
+            needArgs(2, "X Y");
+            const Vec2 p{number(2), number(3)};
+            if (verb == "press") src.events_.push_back({frame, InputEvent::pointerDown(p)});
+            else if (verb == "release") src.events_.push_back({frame, InputEvent::pointerUp(p)});
+            else if (verb == "move") src.events_.push_back({frame, InputEvent::pointerMove(p)});
+            else {
+                src.events_.push_back({frame, InputEvent::pointerDown(p)});
+                src.events_.push_back({frame + 1, InputEvent::pointerUp(p)});
+            }
+        } else if (verb == "keydown" || verb == "keyup") {
+            needArgs(1, "a key name");
+            const Key k = keyFromName(w[2]);
+            if (k == Key::None) fail("unknown key \"" + std::string(w[2]) + "\"");
+            src.events_.push_back({frame, verb == "keydown" ? InputEvent::keyDown(k) : InputEvent::keyUp(k)});
+        } else {
+            fail("unknown event \"" + std::string(verb) + "\" (one of: press, release, move, tap, keydown, keyup)");
+        }
+        if (end == text.size()) break;
+    }
+    std::stable_sort(src.events_.begin(), src.events_.end(),
+                     [](const Scripted& a, const Scripted& b) { return a.frame < b.frame; });
+    return src;
+}
+
+void ScriptedInputSource::poll(uint64_t frame, Input& input) {
+    const float scale = Screen::dpiScale();
+    const float height = float(Screen::height());
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+        InputEvent e = events_[next_++].event;
+        e.position = Vec2{e.position.x * scale, height - e.position.y * scale};
+        input.feed(e);
+    }
+}
+
+}  // namespace nb

@@ -1,0 +1,54 @@
+#include "platform/render/Image.h"
+
+#include <fstream>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+namespace nb {
+
+namespace {
+bool take(unsigned char* px, int w, int h, Image& out, std::string* error) {
+    if (!px) {
+        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
+        return false;
+    }
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(px, px + size_t(w) * size_t(h) * 4);
+    stbi_image_free(px);
+    return true;
+}
+}  // namespace
+
+bool loadImage(const std::filesystem::path& file, Image& out, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + file.string();
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return loadImageFromMemory(bytes.data(), bytes.size(), out, error);
+}
+
+bool loadImageFromMemory(const uint8_t* data, size_t size, Image& out, std::string* error) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
+    return take(px, w, h, out, error);
+}
+
+bool writePng(const std::filesystem::path& file, const Image& image, std::string* error) {
+    if (image.empty() || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) {
+        if (error) *error = "empty or malformed image";
+        return false;
+    }
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+        if (error) *error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nb

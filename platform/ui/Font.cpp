@@ -1,0 +1,206 @@
+#include "platform/ui/Font.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <stb/stb_rect_pack.h>
+#include <stb/stb_truetype.h>
+
+#include "platform/core/ContentError.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+#include "platform/services/Log.h"
+
+namespace nb {
+
+struct Font::Impl {
+    std::vector<unsigned char> ttf;
+    stbtt_fontinfo info{};
+    stbrp_context packer{};
+    std::vector<stbrp_node> nodes;
+};
+
+namespace {
+
+std::filesystem::path& systemDir() {
+    static std::filesystem::path dir = "/usr/share/fonts/truetype/dejavu";  // Debian: fonts-dejavu-core
+    return dir;
+}
+
+bool looksLikeFont(const std::vector<unsigned char>& d) {
+    if (d.size() < 12) return false;
+    const unsigned char* p = d.data();
+    return (p[0] == 0 && p[1] == 1 && p[2] == 0 && p[3] == 0) || std::memcmp(p, "true", 4) == 0 ||
+           std::memcmp(p, "OTTO", 4) == 0 || std::memcmp(p, "ttcf", 4) == 0;
+}
+
+std::vector<unsigned char> readFile(const std::filesystem::path& file, const std::string& name) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ContentError("font \"" + name + "\": cannot open " + file.filename().string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+Font::Font() : impl_(std::make_unique<Impl>()) { std::fill(std::begin(asciiSlot_), std::end(asciiSlot_), -1); }
+
+Font::~Font() { uigl::releaseTexture(gpu_); }
+
+void Font::init(std::vector<unsigned char> ttf, std::string n) {
+    name = std::move(n);
+    if (!looksLikeFont(ttf)) throw ContentError("font \"" + name + "\" is not a TrueType or OpenType font file");
+    impl_->ttf = std::move(ttf);
+    const int offset = stbtt_GetFontOffsetForIndex(impl_->ttf.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&impl_->info, impl_->ttf.data(), offset))
+        throw ContentError("font \"" + name + "\" could not be read (damaged or unsupported font file)");
+    scale_ = stbtt_ScaleForPixelHeight(&impl_->info, kBakeSize);
+    int asc = 0, desc = 0, gap = 0;
+    stbtt_GetFontVMetrics(&impl_->info, &asc, &desc, &gap);
+    ascent_ = asc * scale_;
+    descent_ = desc * scale_;
+    lineGap_ = gap * scale_;
+    atlas_.assign(size_t(kAtlasSize) * kAtlasSize, 0);
+    impl_->nodes.resize(kAtlasSize);
+    stbrp_init_target(&impl_->packer, kAtlasSize, kAtlasSize, impl_->nodes.data(), int(impl_->nodes.size()));
+    missingSlot_ = bake(0);  // the missing-glyph box, the fallback for everything else
+}
+
+std::shared_ptr<Font> Font::fromMemory(std::vector<unsigned char> ttf, std::string n) {
+    std::shared_ptr<Font> f(new Font());
+    f->init(std::move(ttf), std::move(n));
+    return f;
+}
+
+std::shared_ptr<Font> Font::fromFile(const std::filesystem::path& file, std::string n) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw ContentError("font \"" + n + "\": no such file " + file.filename().string());
+    auto bytes = readFile(file, n);
+    return fromMemory(std::move(bytes), std::move(n));
+}
+
+std::string Font::checkSystemFontName(std::string_view fontName) {
+    const std::string quoted = "\"" + std::string(fontName) + "\"";
+    if (fontName.empty()) return "a system font needs a name, like \"system:DejaVuSans\"";
+    if (fontName.find('/') != std::string_view::npos || fontName.find('\\') != std::string_view::npos ||
+        fontName.find("..") != std::string_view::npos)
+        return "system font name " + quoted + " must be a font name such as \"DejaVuSans-Bold\", not a path";
+    if (fontName.size() > 64) return "system font name " + quoted + " is too long";
+    for (char c : fontName)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'))
+            return "system font name " + quoted + " may only hold letters, digits, '-', '_' and '.'";
+    return {};
+}
+
+std::shared_ptr<Font> Font::fromSystem(std::string_view fontName) {
+    if (std::string why = checkSystemFontName(fontName); !why.empty()) throw ContentError(why);
+    std::filesystem::path file = systemDir() / (std::string(fontName) + ".ttf");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw ContentError("system font \"" + std::string(fontName) + "\" is not installed (looked for " +
+                           file.string() + ")");
+    return fromMemory(readFile(file, std::string(fontName)), "system:" + std::string(fontName));
+}
+
+std::shared_ptr<Font> Font::loadAsset(std::string_view path, LoadContext& ctx) {
+    constexpr std::string_view kSystem = "system:";
+    try {
+        if (path.starts_with(kSystem)) {
+            std::string_view fontName = path.substr(kSystem.size());
+            if (std::string why = checkSystemFontName(fontName); !why.empty()) ctx.fail(why);
+            return fromSystem(fontName);
+        }
+        std::filesystem::path file = ctx.resolvePath(path);
+        return fromFile(file, std::string(path));
+    } catch (const ContentError& e) {
+        ctx.fail(e.what());
+    }
+    return nullptr;  // not reached: fail() throws
+}
+
+std::shared_ptr<Font> Font::defaultFont() {
+    static std::shared_ptr<Font> font = fromSystem(kDefaultFontName.substr(7));
+    return font;
+}
+
+void Font::setSystemFontDirectory(std::filesystem::path dir) { systemDir() = std::move(dir); }
+const std::filesystem::path& Font::systemFontDirectory() { return systemDir(); }
+
+int Font::bake(int glyphIndex) {
+    if (auto it = slotOfGlyphIndex_.find(glyphIndex); it != slotOfGlyphIndex_.end()) return it->second;
+    Glyph g;
+    g.index = glyphIndex;
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&impl_->info, glyphIndex, &adv, &lsb);
+    g.advance = adv * scale_;
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, glyphIndex, kSpread, kOnEdge,
+                                           float(kOnEdge) / kSpread, &w, &h, &xoff, &yoff);
+    if (sdf && w > 0 && h > 0) {
+        stbrp_rect r{};
+        r.w = w + 1;  // a one-pixel gutter keeps neighbours out of the filter
+        r.h = h + 1;
+        if (stbrp_pack_rects(&impl_->packer, &r, 1) && r.was_packed) {
+            for (int row = 0; row < h; ++row)
+                std::memcpy(&atlas_[size_t(r.y + row) * kAtlasSize + size_t(r.x)], sdf + size_t(row) * size_t(w), size_t(w));
+            const float inv = 1.f / kAtlasSize;
+            g.x0 = float(xoff);
+            g.x1 = float(xoff + w);
+            g.y1 = float(-yoff);
+            g.y0 = float(-(yoff + h));
+            g.u0 = r.x * inv;
+            g.u1 = (r.x + w) * inv;
+            g.v0 = r.y * inv;
+            g.v1 = (r.y + h) * inv;
+            g.visible = true;
+            ++atlasVersion_;
+        } else {
+            stbtt_FreeSDF(sdf, nullptr);
+            if (!warnedFull_) {
+                warnedFull_ = true;
+                if (Engine* e = Engine::currentOrNull())
+                    e->log().warn("font \"" + name + "\": glyph atlas is full; further new glyphs show as boxes");
+            }
+            slotOfGlyphIndex_[glyphIndex] = missingSlot_;
+            return missingSlot_;
+        }
+    }
+    if (sdf) stbtt_FreeSDF(sdf, nullptr);
+    int slot = int(glyphs_.size());
+    glyphs_.push_back(g);
+    slotOfGlyphIndex_[glyphIndex] = slot;
+    return slot;
+}
+
+const Font::Glyph& Font::glyph(char32_t cp) {
+    if (cp < 128) {
+        int& s = asciiSlot_[cp];
+        if (s < 0) {
+            int gi = stbtt_FindGlyphIndex(&impl_->info, int(cp));
+            s = gi ? bake(gi) : missingSlot_;
+        }
+        return glyphs_[size_t(s)];
+    }
+    auto it = otherSlots_.find(cp);
+    if (it == otherSlots_.end()) {
+        int gi = stbtt_FindGlyphIndex(&impl_->info, int(cp));
+        it = otherSlots_.emplace(cp, gi ? bake(gi) : missingSlot_).first;
+    }
+    return glyphs_[size_t(it->second)];
+}
+
+float Font::kerning(const Glyph& left, const Glyph& right) const {
+    return stbtt_GetGlyphKernAdvance(&impl_->info, left.index, right.index) * scale_;
+}
+
+float Font::outlineThreshold(float outlinePixels, float size) {
+    if (size <= 0 || outlinePixels <= 0) return edgeValue();
+    const float bakeDistance = outlinePixels * kBakeSize / size;
+    const float v = (kOnEdge - bakeDistance * (float(kOnEdge) / kSpread)) / 255.f;
+    return std::clamp(v, 4.f / 255.f, edgeValue());
+}
+
+}  // namespace nb

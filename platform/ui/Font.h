@@ -1,0 +1,107 @@
+#pragma once
+// A TrueType font with a signed-distance-field glyph atlas.
+//
+// Why distance fields: one atlas serves every size (a 20 px score label, a 120 px "GAME OVER", the
+// numbers on the balls seen from any distance) and the outline is one more threshold on the same
+// sample, with no extra geometry. Glyphs are baked at kBakeSize pixels with a kSpread-pixel field
+// around them, on first use, into a fixed kAtlasSize x kAtlasSize single-channel atlas (1 MiB). A glyph
+// that no longer fits is drawn as the font's missing-glyph box and a warning is logged once.
+//
+// Sizes: a font "size" is the pixel height from the lowest descender to the highest ascender
+// (stb_truetype's ScaleForPixelHeight), the way designers set label sizes.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/GpuTexture.h"
+
+namespace nb {
+
+class LoadContext;
+
+class Font {
+public:
+    static constexpr float kBakeSize = 48.f;  // pixel height glyphs are baked at
+    static constexpr int kSpread = 8;         // distance-field reach around each glyph, bake pixels
+    static constexpr int kAtlasSize = 1024;
+    static constexpr int kOnEdge = 128;       // field value on the outline of a glyph (of 255)
+
+    struct Glyph {
+        float advance = 0;                        // bake pixels
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;     // quad around the pen on the baseline, bake pixels, y up
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;     // atlas coordinates; v0 is the quad's top
+        int index = 0;                            // glyph index in the font
+        bool visible = false;                     // false for spaces
+    };
+
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    std::string name;  // as content names it ("system:DejaVuSans", "fonts/score.ttf")
+
+    // Content: "system:<FontName>" for an installed font, else a .ttf path under the content root.
+    static std::shared_ptr<Font> loadAsset(std::string_view path, LoadContext& ctx);
+    // The same from code; these throw ContentError with a message that names the font.
+    static std::shared_ptr<Font> fromFile(const std::filesystem::path& file, std::string name);
+    static std::shared_ptr<Font> fromSystem(std::string_view fontName);
+    static std::shared_ptr<Font> fromMemory(std::vector<unsigned char> ttf, std::string name);
+    // DejaVuSans, loaded once; what a Text or TextMesh without a font uses. Throws if it is not installed.
+    static std::shared_ptr<Font> defaultFont();
+    static constexpr std::string_view kDefaultFontName = "system:DejaVuSans";
+
+    // Where "system:" names are looked up (Debian's fonts-dejavu-core by default).
+    static void setSystemFontDirectory(std::filesystem::path dir);
+    static const std::filesystem::path& systemFontDirectory();
+    // Empty when `fontName` is acceptable as a system font name, else why not.
+    static std::string checkSystemFontName(std::string_view fontName);
+
+    // Metrics in bake pixels (multiply by size / kBakeSize).
+    float ascent() const { return ascent_; }
+    float descent() const { return descent_; }   // negative: below the baseline
+    float lineGap() const { return lineGap_; }
+    float lineHeight() const { return ascent_ - descent_ + lineGap_; }
+
+    // The glyph for a code point, baked on first use; a missing code point gives the missing-glyph box.
+    const Glyph& glyph(char32_t codepoint);
+    float kerning(const Glyph& left, const Glyph& right) const;  // bake pixels
+
+    // The field value (0..1) at `outlinePixels` outside the glyph edge, for text drawn at `size` pixels.
+    // Clamped to the field's reach.
+    static float outlineThreshold(float outlinePixels, float size);
+    static float edgeValue() { return kOnEdge / 255.f; }
+
+    // The atlas: kAtlasSize^2 bytes, row 0 at v = 0. The version grows whenever glyphs are added.
+    const unsigned char* atlasPixels() const { return atlas_.data(); }
+    uint32_t atlasVersion() const { return atlasVersion_; }
+    size_t glyphCount() const { return glyphs_.size(); }
+
+    uigl::GpuTexture& gpuTexture() const { return gpu_; }  // owned by the UI's GL backend
+
+private:
+    Font();
+    void init(std::vector<unsigned char> ttf, std::string name);  // throws ContentError
+    int bake(int glyphIndex);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::vector<unsigned char> atlas_;
+    std::deque<Glyph> glyphs_;  // a deque: references handed out stay valid as glyphs are added
+    int asciiSlot_[128];
+    std::unordered_map<char32_t, int> otherSlots_;
+    std::unordered_map<int, int> slotOfGlyphIndex_;
+    int missingSlot_ = 0;
+    float scale_ = 1;
+    float ascent_ = 0, descent_ = 0, lineGap_ = 0;
+    uint32_t atlasVersion_ = 1;
+    bool warnedFull_ = false;
+    mutable uigl::GpuTexture gpu_;
+};
+
+}  // namespace nb

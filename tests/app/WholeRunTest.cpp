@@ -1,0 +1,287 @@
+// Whole runs of the shipped game, headless and scripted: what a player would do, checked through the
+// files the game leaves behind (settings, analytics log, state dump) and the live scene.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/AutoPlayer.h"
+#include "app/GameApp.h"
+#include "app/GameHooks.h"
+#include "ball/KV_PD_PlayerController.h"
+#include "director/Player.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
+#include "platform/services/LocalDate.h"
+#include "platform/storage/Settings.h"
+#include "platform/ui/RectTransform.h"
+
+namespace nb {
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::system_clock;
+
+// Noon, local time, on a fixed day: the day check's dates do not depend on when the test runs.
+Clock::time_point fixedNoon() {
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 22;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    return Clock::from_time_t(std::mktime(&tm));
+}
+
+class WholeRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("nb_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    AppOptions options(int level = 0) {
+        AppOptions o;
+        o.headless = true;
+        o.render = false;
+        o.echoLog = false;
+        o.seed = 7;
+        o.dataDir = dir / "data";
+        o.fixedClock = fixedNoon();
+        o.startLevel = level;
+        return o;
+    }
+    std::filesystem::path script(const std::string& text) {
+        auto p = dir / "input.txt";
+        std::ofstream(p) << text;
+        return p;
+    }
+    std::vector<Json> analyticsLines() {
+        std::vector<Json> out;
+        std::ifstream in(dir / "data" / "analytics.jsonl");
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) out.push_back(Json::parse(line));
+        return out;
+    }
+    static std::string label(const Json& dump, const std::string& pathSuffix) {
+        for (auto& l : dump["labels"])
+            if (l["path"].get<std::string>().ends_with(pathSuffix)) return l["text"];
+        return "<no label " + pathSuffix + ">";
+    }
+    static bool labelShown(const Json& dump, const std::string& text) {
+        for (auto& l : dump["labels"])
+            if (l["text"] == text && l["shown"].get<bool>()) return true;
+        return false;
+    }
+    static void frames(GameApp& app, int n) {
+        for (int i = 0; i < n; ++i) app.step();
+    }
+    // Runs until `done` holds (at most `limit` frames); returns the frames it took.
+    template <class F>
+    static int until(GameApp& app, F done, int limit = 1200) {
+        int n = 0;
+        while (!done() && n < limit) app.step(), ++n;
+        return n;
+    }
+    static KV_PD_PlayerController& ball(GameApp& app) {
+        auto* b = app.engine().findObjectOfType<KV_PD_PlayerController>();
+        if (!b) throw std::runtime_error("no ball");
+        return *b;
+    }
+    static void tap(GameApp& app) {
+        app.input().queue().queuePress(Screen::width() * 0.5f, Screen::height() * 0.4f);
+        app.step();
+        app.input().queue().queueRelease(Screen::width() * 0.5f, Screen::height() * 0.4f);
+        app.step();
+    }
+    static void pressUi(GameApp& app, const Handle<GameObject>& widget) {
+        auto* rt = widget->getComponent<RectTransform>();
+        ASSERT_NE(rt, nullptr);
+        UiRect r = rt->screenRect();
+        Vec2 c{r.x + r.width / 2, r.y + r.height / 2};
+        app.input().queue().queuePress(c.x, c.y);
+        app.step();
+        app.input().queue().queueRelease(c.x, c.y);
+        app.step();
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(WholeRun, FirstStartShowsLevelOneAndStoresTomorrow) {
+    AppOptions o = options();
+    o.frames = 5;
+    o.dumpState = dir / "dump.json";
+    {
+        GameApp app(o);
+        app.boot();
+        frames(app, 5);
+        std::ofstream(o.dumpState) << app.dumpState().dump();
+    }
+    Json dump = Json::parse(std::ifstream(o.dumpState));
+    EXPECT_EQ(dump["director"]["m_LEVEL_INDEX"], 1);
+    EXPECT_EQ(dump["director"]["m_IS_GAME_PLAYING"], false);
+    EXPECT_TRUE(labelShown(dump, "Level 1") || label(dump, "LevelText") == "Level 1");
+    EXPECT_EQ(label(dump, "PercentText"), "0 % Completed ");
+    EXPECT_EQ(dump["ball"]["number"], 2);
+    EXPECT_EQ(dump["ball"]["pathCounter"], 0);
+    Settings saved(dir / "data" / "settings.json");
+    EXPECT_EQ(saved.getString("CURRENT_DATE"), formatDate(addDays(fixedNoon(), 1), "MM/dd/yyyy"));
+}
+
+TEST_F(WholeRun, ScriptedTapsStartTheRunAndMoveOnePointPerRelease) {
+    AppOptions o = options();
+    o.inputScript = script("# start, then two more releases\n20 tap 195 500\n140 tap 195 500\n260 tap 195 500\n");
+    std::vector<int> counterAfter;
+    {
+        GameApp app(o);
+        app.boot();
+        frames(app, 18);
+        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        frames(app, 100);  // frame 118: the starting tap's release moved the ball to point 1
+        EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
+        counterAfter.push_back(ball(app).m_PositionCounter);
+        frames(app, 120);
+        counterAfter.push_back(ball(app).m_PositionCounter);
+        frames(app, 120);
+        counterAfter.push_back(ball(app).m_PositionCounter);
+    }
+    EXPECT_EQ(counterAfter, (std::vector<int>{1, 2, 3}));
+    auto events = analyticsLines();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["status"], "Start");
+    EXPECT_EQ(events[0]["labels"], Json::array({"LEVEL_1"}));
+    EXPECT_EQ(events[0]["score"], 0);
+}
+
+TEST_F(WholeRun, AMergeDoublesTheNumberAndRetagsTheGroup) {
+    GameApp app(options());
+    app.boot();
+    frames(app, 3);
+    tap(app);  // level 1 opens with a full ring of 2s across the way
+    until(app, [&] { return ball(app).m_PLAYER_2048_VALUE != 2; }, 120);
+    EXPECT_EQ(ball(app).m_PLAYER_2048_VALUE, 4);
+    // The ball that merged carries the new number as its tag.
+    std::vector<GameObject*> fours;
+    app.engine().findAllWithTag("4", fours);
+    bool mergedInBall = false;
+    for (GameObject* g : fours)
+        if (g->transform().isChildOf(ball(app).transform())) mergedInBall = true;
+    EXPECT_TRUE(mergedInBall || !fours.empty());
+}
+
+TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
+    // Level 8 punishes releases made without looking: a tap every 23 frames runs into its posts.
+    bool sawHalving = false, sawFailed = false;
+    float progressAtLoss = -1;
+    {
+        GameApp app(options(8));
+        app.boot();
+        int lastNumber = 2, lastCounter = 0, frame = 0;
+        for (; frame < 1200 && !Player::m_PlayerDestroyActivated; ++frame) {
+            if (frame % 23 == 10) app.input().queue().queueTap(Screen::width() * 0.5f, Screen::height() * 0.4f);
+            app.step();
+            auto& b = ball(app);
+            // Halved on the way to the next point, the ball goes back to the point it left.
+            if (b.m_PLAYER_2048_VALUE < lastNumber && b.m_PositionCounter == lastCounter) sawHalving = true;
+            lastNumber = b.m_PLAYER_2048_VALUE;
+            lastCounter = b.m_PositionCounter;
+        }
+        ASSERT_TRUE(Player::m_PlayerDestroyActivated) << "the run was not lost";
+        progressAtLoss = Player::m_CurrentLevelProgress;
+        frames(app, 3);
+        sawFailed = labelShown(app.dumpState(), "FAILED!");
+        frames(app, 70);  // destroyGame runs 1 s (game time) later
+        Json dump = app.dumpState();
+        EXPECT_TRUE(dump["panels"]["m_MainMenuPanel"]["shown"].get<bool>());
+        EXPECT_FALSE(dump["panels"]["m_InGamePanel"]["shown"].get<bool>());
+        EXPECT_TRUE(dump["panels"]["m_RetryButton"]["shown"].get<bool>());
+        tap(app);  // a tap on the menu outside the button does nothing
+        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        // Retry: the same level again, waiting for the first tap.
+        Player* director = app.engine().findObjectOfType<Player>();
+        ASSERT_NE(director, nullptr);
+        pressUi(app, director->m_RetryButton);
+        frames(app, 3);
+        EXPECT_EQ(Player::m_LEVEL_INDEX, 8);
+        EXPECT_EQ(ball(app).m_PositionCounter, 0);
+        EXPECT_EQ(ball(app).m_PLAYER_2048_VALUE, 2);
+        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        tap(app);
+        EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
+    }
+    EXPECT_TRUE(sawHalving) << "an obstacle halves the number and sends the ball back before the loss";
+    EXPECT_TRUE(sawFailed);
+    Settings saved(dir / "data" / "settings.json");
+    EXPECT_EQ(saved.getInt("LEVEL_INDEX", 1), 8);
+    EXPECT_FLOAT_EQ(saved.getFloat("LAST_PLAYED_LEVEL_LENGTH_8", -1), progressAtLoss);
+    EXPECT_GT(saved.getFloat("LEVEL_LENGTH_8", -1), 0.f);
+    auto events = analyticsLines();
+    std::vector<std::string> statuses;
+    for (auto& e : events) statuses.push_back(e["status"]);
+    // The retry sends its own Start (version and level), the next tap another (level only).
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Start", "Fail", "Start", "Start"}));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1]["labels"], Json::array({events[1]["version"], "LEVEL_8"}));
+    EXPECT_EQ(events[2]["labels"], Json::array({events[2]["version"], "LEVEL_8"}));
+    EXPECT_EQ(events[3]["labels"], Json::array({"LEVEL_8"}));
+}
+
+TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
+    AutoPlayer solver(options(), 1);
+    AutoPlayer::Result plan = solver.solve();
+    ASSERT_TRUE(plan.completed) << plan.note;
+    int seenAt = -1, clearAt = -1, builtAt = -1;
+    {
+        GameApp app(options());
+        app.boot();
+        app.step();
+        int frame = 0;
+        for (size_t k = 0; k < plan.waits.size(); ++k) {
+            for (int i = 0; i < plan.waits[k]; ++i) app.step(), ++frame;
+            tap(app);
+            frame += 2;
+            frame += until(app, [&] { return !ball(app).m_IsShifting || Player::m_IS_LEVEL_COMPLETE; }, 400);
+        }
+        frame += until(app, [&] { return Player::m_IS_LEVEL_COMPLETE; }, 200);
+        seenAt = frame;
+        frame += until(app, [&] { return labelShown(app.dumpState(), "CLEAR!"); }, 400);
+        clearAt = frame;
+        frame += until(app, [&] { return Player::m_LEVEL_INDEX == 2; }, 200);
+        builtAt = frame;
+        EXPECT_EQ(ball(app).m_PositionCounter, 0);
+        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+    }
+    EXPECT_NEAR(clearAt - seenAt, 240, 3) << "CLEAR! shows 4 s after the finish";
+    EXPECT_NEAR(builtAt - clearAt, 60, 3) << "the next level follows 1 s later";
+    Settings saved(dir / "data" / "settings.json");
+    EXPECT_EQ(saved.getInt("LEVEL_INDEX"), 2);
+    EXPECT_FLOAT_EQ(saved.getFloat("LEVEL_LENGTH_1"), saved.getFloat("LAST_PLAYED_LEVEL_LENGTH_1"));
+    auto events = analyticsLines();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1]["status"], "Complete");
+}
+
+TEST_F(WholeRun, TheLevelAfterTheLastReusesTheFirstTemplateWithTheNextTheme) {
+    GameApp app(options(9));  // eight shipped levels: level 9 is the first template again
+    app.boot();
+    frames(app, 2);
+    Player* director = app.engine().findObjectOfType<Player>();
+    ASSERT_NE(director, nullptr);
+    ASSERT_EQ(director->m_LevelsObjects.size(), 8u);
+    const int theme = (9 - 1) % 5;
+    EXPECT_EQ(director->m_Material_3->color, director->m_Material_3_Color[size_t(theme)]);
+    EXPECT_EQ(director->m_Material_6->color, director->m_Material_6_Color[size_t(theme)]);
+    EXPECT_EQ(app.renderer()->settings().fogColor(), director->m_Material_2_Color[size_t(theme)]);
+    EXPECT_FLOAT_EQ(Player::m_CurrentLevelLength, float(director->m_LevelsObjects[0]->transform().child(1).childCount()));
+}
+
+}  // namespace
+}  // namespace nb

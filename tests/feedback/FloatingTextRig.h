@@ -1,0 +1,62 @@
+#pragma once
+// A floating-text service built in code: a camera at the origin looking along +Z, a text template
+// (label, icon, outline) and one style list used for every screen class.
+#include <memory>
+#include <string>
+
+#include "feedback/FloatingText.h"
+#include "feedback/FloatingTextComponent.h"
+#include "feedback/ScriptableText.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace nb::test {
+
+// `count` styles named "style<i>", each animating for `duration` seconds.
+inline std::shared_ptr<ScriptableTextTypeList> makeStyles(int count, float duration) {
+    auto list = std::make_shared<ScriptableTextTypeList>();
+    list->name = "test styles";
+    for (int i = 0; i < count; ++i) {
+        ScriptableText s;
+        s.textTypeName = "style" + std::to_string(i);
+        s.animCurveX = AnimationCurve::linear(0.f, 0.f, duration, 1.f);
+        s.animCurveY = AnimationCurve::linear(0.f, 0.f, duration, 1.f);
+        list->scriptableText.push_back(s);
+    }
+    return list;
+}
+
+struct FloatingTextRig {
+    Camera* camera = nullptr;
+    FloatingText* service = nullptr;
+
+    FloatingTextRig(Engine& engine, std::shared_ptr<ScriptableTextTypeList> styles, int poolSize) {
+        GameObject* camObj = engine.createObject("Main Camera");
+        camObj->tag = "MainCamera";
+        camera = camObj->addComponent<Camera>();
+
+        GameObject* tmpl = engine.createTemplateObject("FloatingTextTemplate");
+        tmpl->addComponent<RectTransform>();
+        tmpl->addComponent<FloatingTextComponent>();
+        GameObject* label = engine.createTemplateObject("Label", &tmpl->transform());
+        label->addComponent<RectTransform>();
+        label->addComponent<Text>();
+        label->addComponent<Outline>();
+        GameObject* icon = engine.createTemplateObject("Icon", &tmpl->transform());
+        icon->addComponent<RectTransform>();
+        icon->addComponent<Image>();
+
+        GameObject* canvas = engine.createObject("FloatingTextCanvas");
+        canvas->addComponent<RectTransform>();
+        service = canvas->addComponent<FloatingText>();
+        service->targetCamera = camera;
+        service->poolSize = poolSize;
+        service->objectToPool = tmpl;
+        service->m_textTypeListArray = {styles, styles, styles, styles};
+    }
+};
+
+}  // namespace nb::test

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "feedback/FloatingText.h"
+#include "feedback/FloatingTextComponent.h"
+#include "feedback/ScriptableText.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
+#include "platform/render/Camera.h"
+#include "platform/services/Log.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "tests/feedback/FloatingTextRig.h"
+
+namespace nb {
+namespace {
+
+using test::FloatingTextRig;
+using test::makeStyles;
+
+class FloatingTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FloatingText::resetClassState();
+        Screen::set(390, 844);
+        log.setEcho(false);
+        engine.services().log = &log;
+    }
+    void TearDown() override {
+        FloatingText::resetClassState();
+        Screen::set(390, 844);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(1.0 / 60);
+    }
+    static int active(const FloatingText::ObjectPool& pool) {
+        int n = 0;
+        for (auto& o : pool.sceneObjects) n += o->activeSelf();
+        return n;
+    }
+
+    Log log;
+    Engine engine;
+};
+
+TEST_F(FloatingTextTest, ShownTextAnimatesOverItsWorldPointThenReturnsToItsPool) {
+    FloatingTextRig rig(engine, makeStyles(3, 0.5f), 1);
+    engine.startPending();
+    FloatingText& ft = *rig.service;
+    EXPECT_EQ(FloatingText::instance.get(), &ft);
+    ASSERT_EQ(ft.objectPool.size(), 3u);
+    EXPECT_EQ(ft.objectPool[1].poolHolder->gameObject().name, "style1Parent");
+    FloatingText::ObjectPool& pool = ft.objectPool[2];
+    ASSERT_EQ(pool.sceneObjects.size(), 1u);
+    EXPECT_FALSE(pool.sceneObjects[0]->activeSelf());
+
+    // Straight ahead of the camera: the centre of the screen.
+    FloatingText::instance->InitializeScriptableText(2, {0.f, 0.f, 10.f}, "FAILED!");
+    FloatingTextComponent& c = *pool.component[0];
+    EXPECT_TRUE(pool.sceneObjects[0]->activeSelf());
+    EXPECT_EQ(c.text->text, "FAILED!");
+    EXPECT_TRUE(c.text->enabled());
+    EXPECT_NEAR(c.layoutRect->anchoredPosition.x, 195.f, 1e-3f);
+    EXPECT_NEAR(c.layoutRect->anchoredPosition.y, 422.f, 1e-3f);
+    EXPECT_EQ(c.text->fontSize, 20);
+
+    frames(15);  // a quarter of a second: halfway
+    EXPECT_TRUE(pool.sceneObjects[0]->activeSelf());
+    EXPECT_GT(c.text->fontSize, 20);
+    EXPECT_LT(c.text->fontSize, 30);
+
+    frames(20);
+    EXPECT_FALSE(pool.sceneObjects[0]->activeSelf());
+    EXPECT_FALSE(c.text->enabled());
+
+    // One more at once than the pool holds: the pool grows for good; the running text is not taken.
+    ft.InitializeScriptableText(2, {0.f, 0.f, 10.f}, "a");
+    ft.InitializeScriptableText(2, {0.f, 0.f, 10.f}, "b");
+    ASSERT_EQ(pool.sceneObjects.size(), 2u);
+    EXPECT_EQ(active(pool), 2);
+    EXPECT_EQ(pool.component[0]->text->text, "a");
+    EXPECT_EQ(pool.component[1]->text->text, "b");
+    frames(40);
+    EXPECT_EQ(active(pool), 0);
+    EXPECT_EQ(pool.sceneObjects.size(), 2u);
+    ft.InitializeScriptableText(2, {0.f, 0.f, 10.f}, "c");
+    EXPECT_EQ(pool.sceneObjects.size(), 2u);
+}
+
+TEST_F(FloatingTextTest, StyleFields) {
+    auto styles = makeStyles(2, 1.f);
+    ScriptableText& onScreen = styles->scriptableText[0];
+    onScreen.onScreen = true;
+    onScreen.xAxis = 0.25f;
+    onScreen.yAxis = 0.75f;
+    onScreen.offset = {50.f, 50.f};
+    onScreen.animCurveX = AnimationCurve::linear(0.f, 0.f, 0.8f, 2.f);  // beyond 1: no further than the travel
+    onScreen.animCurveY = AnimationCurve::linear(0.f, 0.f, 1.2f, 1.f);
+    onScreen.animationDirection = {100.f, 40.f};
+    ScriptableText& offsetStyle = styles->scriptableText[1];
+    offsetStyle.offset = {0.f, 2.f};  // a world offset: 2 units up, 10 ahead
+    offsetStyle.useOutline = true;
+    offsetStyle.outlineColor = Color{1.f, 0.f, 0.f, 1.f};
+
+    FloatingTextRig rig(engine, styles, 1);
+    engine.startPending();
+    FloatingText& ft = *rig.service;
+
+    ft.InitializeScriptableText(0, {123.f, 45.f, 6.f}, "on screen");
+    FloatingTextComponent& a = *ft.objectPool[0].component[0];
+    EXPECT_FLOAT_EQ(a.animDuration, 1.2f);
+    EXPECT_EQ(a.startPosition, Vec3(97.5f, 633.f, 0.f));
+    EXPECT_EQ(a.layoutRect->anchoredPosition, Vec2(97.5f, 633.f));
+    frames(60);  // past the x curve's end, before the y curve's
+    RectTransform& label = *a.text->gameObject().getComponent<RectTransform>();
+    EXPECT_FLOAT_EQ(label.anchoredPosition.x, 100.f);
+    EXPECT_LT(label.anchoredPosition.y, 40.f);
+    EXPECT_TRUE(ft.objectPool[0].sceneObjects[0]->activeSelf());
+    frames(15);
+    EXPECT_FALSE(ft.objectPool[0].sceneObjects[0]->activeSelf());
+    EXPECT_EQ(label.anchoredPosition, Vec2(0.f));
+
+    ft.InitializeScriptableText(1, {0.f, 0.f, 10.f}, "offset");
+    FloatingTextComponent& b = *ft.objectPool[1].component[0];
+    EXPECT_EQ(b.startPosition, Vec3(0.f, 2.f, 10.f));
+    EXPECT_EQ(b.layoutRect->anchoredPosition, Vec2(rig.camera->worldToScreenPoint({0.f, 2.f, 10.f})));
+    EXPECT_TRUE(b.outline->enabled());
+    EXPECT_EQ(b.outline->effectColor, (Color{1.f, 0.f, 0.f, 1.f}));
+}
+
+TEST_F(FloatingTextTest, AnchorBehindTheCameraHidesTheTextWithoutFreeingIt) {
+    FloatingTextRig rig(engine, makeStyles(1, 0.5f), 1);
+    engine.startPending();
+    rig.service->InitializeScriptableText(0, {0.f, 0.f, -10.f}, "behind");
+    FloatingText::ObjectPool& pool = rig.service->objectPool[0];
+    EXPECT_TRUE(pool.sceneObjects[0]->activeSelf());
+    EXPECT_FALSE(pool.component[0]->text->enabled());
+    rig.camera->transform().setEulerAngles({0.f, 180.f, 0.f});  // turn round: it comes into view
+    frames(1);
+    EXPECT_TRUE(pool.component[0]->text->enabled());
+}
+
+TEST_F(FloatingTextTest, DisableAllFreesEveryText) {
+    FloatingTextRig rig(engine, makeStyles(2, 5.f), 2);
+    engine.startPending();
+    FloatingText& ft = *rig.service;
+    for (int style = 0; style < 2; ++style)
+        for (int i = 0; i < 2; ++i) ft.InitializeScriptableText(style, {0.f, 0.f, 10.f}, "x");
+    ft.DisableAll();
+    EXPECT_EQ(active(ft.objectPool[0]), 0);
+    EXPECT_EQ(active(ft.objectPool[1]), 0);
+    frames(1);
+    ft.InitializeScriptableText(0, {0.f, 0.f, 10.f}, "again");
+    EXPECT_EQ(ft.objectPool[0].sceneObjects.size(), 2u);
+    EXPECT_EQ(ft.objectPool[0].component[0]->text->text, "again");
+}
+
+TEST_F(FloatingTextTest, StyleListChosenByTheExactScreenSize) {
+    struct Case {
+        int w, h, list;
+        std::string_view line;
+    };
+    const Case cases[] = {
+        {1242, 2688, 0, "iPhoneX"}, {1125, 2436, 0, "iPhoneX"}, {828, 1792, 0, "iPhoneX"}, {2688, 1242, 3, ""},
+        {1536, 2048, 1, "iPad"},    {1200, 1600, 1, "iPad"},    {1242, 2208, 2, "iPhone7"}, {390, 844, 3, ""},
+    };
+    for (const Case& c : cases) {
+        std::string_view line = "unset";
+        EXPECT_EQ(FloatingText::screenClass(c.w, c.h, &line), c.list) << c.w << " x " << c.h;
+        EXPECT_EQ(line, c.line) << c.w << " x " << c.h;
+    }
+
+    // On start: the chosen list, and one line in the log.
+    Screen::set(1242, 2688);
+    FloatingTextRig rig(engine, makeStyles(1, 1.f), 1);
+    auto ipad = makeStyles(4, 1.f);
+    rig.service->m_textTypeListArray[0] = ipad;
+    engine.startPending();
+    EXPECT_EQ(rig.service->textTypeList, ipad);
+    EXPECT_EQ(rig.service->objectPool.size(), 4u);
+    EXPECT_TRUE(log.contains("iPhoneX"));
+}
+
+TEST_F(FloatingTextTest, MissingStyleListOrStyleIsAContentError) {
+    FloatingTextRig rig(engine, makeStyles(2, 1.f), 1);
+    rig.service->m_textTypeListArray.resize(2);  // the default screen uses entry 3
+    engine.startPending();
+    EXPECT_EQ(engine.contentErrorCount(), 1u);
+    EXPECT_THROW(rig.service->InitializeScriptableText(0, {}, "x"), ContentError);
+}
+
+}  // namespace
+}  // namespace nb

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "platform/anim/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+#include "platform/services/Log.h"
+#include "tests/platform/render/RenderTestSupport.h"
+
+namespace nb {
+namespace {
+
+// Idle (looping bob on y) -> Jump (on the "jump" trigger, rises to 2 over 0.5 s) -> Idle (after the clip),
+// and Any -> Dead when "health" drops below 1.
+const char* kAnimatorJson = R"({
+  "parameters": [
+    {"name": "jump", "type": "Trigger"},
+    {"name": "grounded", "type": "Bool", "defaultBool": true},
+    {"name": "health", "type": "Float", "defaultFloat": 3},
+    {"name": "score", "type": "Int"}
+  ],
+  "states": [
+    {"name": "Idle", "loop": true, "clip": {"curves": [
+      {"property": "localPosition.y", "curve": {"keys": [{"time": 0, "value": 0}, {"time": 1, "value": 0.5}, {"time": 2, "value": 0}]}}]}},
+    {"name": "Jump", "clip": {"curves": [
+      {"property": "localPosition.y", "curve": {"keys": [{"time": 0, "value": 0, "outTangent": 4}, {"time": 0.5, "value": 2, "inTangent": 4}]}},
+      {"path": "Hat", "property": "localScale.x", "curve": {"keys": [{"time": 0, "value": 1}, {"time": 0.5, "value": 3}]}}]}},
+    {"name": "Dead", "clip": {"curves": [
+      {"path": "Hat", "property": "active", "curve": {"keys": [{"time": 0, "value": 0}]}}]}}
+  ],
+  "transitions": [
+    {"from": "Idle", "to": "Jump", "conditions": [{"parameter": "jump", "mode": "If"}, {"parameter": "grounded", "mode": "If"}]},
+    {"from": "Jump", "to": "Idle", "hasExitTime": true, "exitTime": 1},
+    {"from": "Any", "to": "Dead", "conditions": [{"parameter": "health", "mode": "Less", "threshold": 1}]}
+  ]
+})";
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log& log = engine.log();
+        log.setEcho(false);
+        log.clear();
+        GameObject* go = engine.createObject("hero");
+        hat = engine.createObject("Hat", &go->transform());
+        test::DirLoadContext ctx(engine, ".");
+        anim = go->addComponent<Animator>();
+        test::readFields(*anim, Json::parse(kAnimatorJson), ctx);
+        anim->rebuild();
+        hero = &go->transform();
+    }
+    Engine engine;
+    Animator* anim = nullptr;
+    Transform* hero = nullptr;
+    GameObject* hat = nullptr;
+};
+
+TEST_F(AnimatorTest, ParametersByNameAndByIdStartAtTheirDefaults) {
+    EXPECT_TRUE(anim->getBool("grounded"));
+    EXPECT_FLOAT_EQ(anim->getFloat("health"), 3.f);
+    const int score = anim->parameterId("score");
+    ASSERT_GE(score, 0);
+    anim->setInteger(score, 7);
+    EXPECT_EQ(anim->getInteger("score"), 7);
+    anim->setFloat("health", 2.5f);
+    EXPECT_FLOAT_EQ(anim->getFloat(anim->parameterId("health")), 2.5f);
+    anim->setTrigger("jump");
+    EXPECT_TRUE(anim->getBool("jump"));
+    anim->resetTrigger("jump");
+    EXPECT_FALSE(anim->getBool("jump"));
+    EXPECT_EQ(anim->parameterId("nope"), -1);
+}
+
+TEST_F(AnimatorTest, WrongNamesAndTypesAreLoggedOnceAndIgnored) {
+    anim->setBool("nope", true);
+    anim->setBool("nope", true);
+    anim->setFloat("grounded", 4.f);  // a Bool
+    EXPECT_TRUE(anim->getBool("grounded"));
+    EXPECT_EQ(engine.log().count(Log::Level::Warn), 2u);
+    EXPECT_TRUE(engine.log().contains("no parameter \"nope\""));
+    EXPECT_TRUE(engine.log().contains("setFloat on Bool parameter \"grounded\""));
+}
+
+TEST_F(AnimatorTest, TriggerTakesTheTransitionOnceAndClipsDriveTheTransforms) {
+    EXPECT_EQ(anim->currentState(), "Idle");
+    anim->step(0.5f);
+    EXPECT_GT(hero->localPosition().y, 0.1f);  // bobbing
+
+    anim->setBool("grounded", false);
+    anim->setTrigger("jump");
+    anim->step(0.01f);
+    EXPECT_EQ(anim->currentState(), "Idle") << "every condition must hold";
+    EXPECT_TRUE(anim->getBool("jump")) << "a trigger waits until a transition uses it";
+
+    anim->setBool("grounded", true);
+    anim->step(0.01f);
+    EXPECT_EQ(anim->currentState(), "Jump");
+    EXPECT_FALSE(anim->getBool("jump")) << "the transition consumed the trigger";
+    EXPECT_FLOAT_EQ(anim->stateTime(), 0.f);
+
+    anim->step(0.25f);
+    EXPECT_NEAR(hero->localPosition().y, 1.f, 1e-4f);  // symmetric Hermite: half way
+    EXPECT_NEAR(hat->transform().localScale().x, 2.f, 1e-4f);
+    EXPECT_FLOAT_EQ(hat->transform().localScale().y, 1.f) << "axes without a curve are left alone";
+
+    anim->step(0.24f);
+    EXPECT_EQ(anim->currentState(), "Jump");
+    EXPECT_NEAR(hero->localPosition().y, anim->states[1].clip.curves[0].curve.evaluate(0.49f), 1e-4f);
+    EXPECT_GT(hero->localPosition().y, 1.9f);
+    anim->step(0.02f);
+    EXPECT_EQ(anim->currentState(), "Idle") << "exit time reached";
+    EXPECT_NEAR(hero->localPosition().y, 0.f, 1e-4f) << "the new state's first pose shows at once";
+}
+
+TEST_F(AnimatorTest, AnyStateTransitionOnAFloatThresholdAndPlayByName) {
+    anim->setFloat("health", 0.5f);
+    anim->step(0.02f);
+    EXPECT_EQ(anim->currentState(), "Dead");
+    EXPECT_FALSE(hat->activeSelf());
+    anim->step(0.02f);
+    EXPECT_EQ(anim->currentState(), "Dead") << "Any does not re-enter its own target";
+
+    anim->setFloat("health", 3.f);
+    anim->play("Jump");
+    EXPECT_EQ(anim->currentState(), "Jump");
+    anim->play("Flying");  // unknown: logged, ignored
+    EXPECT_EQ(anim->currentState(), "Jump");
+    EXPECT_TRUE(engine.log().contains("no state \"Flying\""));
+}
+
+TEST_F(AnimatorTest, RunsAsABehaviourInTheEngineFrame) {
+    engine.startPending();
+    for (int i = 0; i < 30; ++i) engine.frame(1.0 / 60.0);  // 0.5 s into the bob
+    EXPECT_NEAR(hero->localPosition().y, AnimationCurve({Keyframe{0, 0, 0, 0}, Keyframe{1, 0.5f, 0, 0}}).evaluate(0.5f),
+                0.02f);
+}
+
+TEST(AnimatorDefinitions, BadEntriesAreReportedAndSkipped) {
+    Engine engine;
+    engine.log().setEcho(false);
+    engine.log().clear();
+    GameObject* go = engine.createObject("a");
+    auto* anim = go->addComponent<Animator>();
+    AnimatorState s;
+    s.name = "Only";
+    s.clip.curves.push_back({"Missing", "localPosition.x", AnimationCurve::linear(0, 0, 1, 1)});
+    s.clip.curves.push_back({"", "colour", AnimationCurve::linear(0, 0, 1, 1)});
+    anim->states = {s};
+    anim->transitions = {{"Only", "Nowhere", {}, false, 1.f}};
+    anim->rebuild();
+    EXPECT_EQ(anim->currentState(), "Only");
+    EXPECT_TRUE(engine.log().contains("no child \"Missing\""));
+    EXPECT_TRUE(engine.log().contains("unknown property \"colour\""));
+    EXPECT_TRUE(engine.log().contains("names an unknown state"));
+    anim->step(0.5f);  // nothing to animate, nothing breaks
+    EXPECT_EQ(go->transform().localPosition(), Vec3(0.f));
+}
+
+}  // namespace
+}  // namespace nb

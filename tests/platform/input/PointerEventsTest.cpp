@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/ContentError.h"
+#include "platform/core/Reflect.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/services/Log.h"
+
+namespace nb {
+namespace {
+
+class PointerRecorder : public Behaviour {
+    NB_COMPONENT(PointerRecorder)
+public:
+    int downs = 0, drags = 0, ups = 0;
+    bool throwOnDown = false;
+    void onPointerDown() override {
+        ++downs;
+        if (throwOnDown) throw ContentError("broken handler");
+    }
+    void onPointerDrag() override { ++drags; }
+    void onPointerUp() override { ++ups; }
+};
+NB_DEFINE_COMPONENT(PointerRecorder)
+void PointerRecorder::reflect(TypeBuilder<PointerRecorder>&) {}
+
+// A camera 10 units behind the origin looking along +Z, and a ball at the origin.
+class PointerEventsTest : public ::testing::Test {
+protected:
+    PointerEventsTest() {
+        log.setEcho(false);
+        engine.services().log = &log;
+        GameObject* cam = engine.createObject("camera");
+        cam->tag = "MainCamera";
+        cam->transform().setPosition({0, 0, -10});
+        camera = cam->addComponent<Camera>();
+        ball = engine.createObject("ball");
+        ball->addComponent<SphereCollider>();
+        recorder = ball->addComponent<PointerRecorder>();
+        engine.startPending();
+        const Vec3 s = camera->worldToScreenPoint(Vec3{0.f});
+        onBall = Vec2{s.x, s.y};
+    }
+    void frame() { engine.frame(1.0 / 60); }
+
+    Log log;
+    Engine engine;
+    Physics physics{engine};
+    Input input{engine};
+    Camera* camera = nullptr;
+    GameObject* ball = nullptr;
+    PointerRecorder* recorder = nullptr;
+    Vec2 onBall{0.f};
+};
+
+TEST_F(PointerEventsTest, PressOnTheColliderDragsAndReleasesToIt) {
+    ASSERT_EQ(Camera::main(), camera);
+    auto& q = input.queue();
+    q.queuePress(onBall.x, onBall.y);
+    frame();
+    EXPECT_EQ(recorder->downs, 1);
+    EXPECT_EQ(recorder->drags, 0);
+    frame();  // held still: no drag
+    EXPECT_EQ(recorder->drags, 0);
+    q.queueMove(onBall.x + 300, onBall.y);  // dragged off the ball: still its drag
+    frame();
+    EXPECT_EQ(recorder->drags, 1);
+    q.queueRelease(onBall.x + 300, onBall.y);
+    frame();
+    EXPECT_EQ(recorder->ups, 1);
+    EXPECT_EQ(recorder->downs, 1);
+}
+
+TEST_F(PointerEventsTest, PressElsewhereOrConsumedSendsNothing) {
+    auto& q = input.queue();
+    q.queueTap(onBall.x + 150, onBall.y);
+    frame();
+    frame();
+    EXPECT_EQ(recorder->downs + recorder->ups, 0);
+
+    struct ConsumeAll : EngineSystem {
+        Input* input;
+        void beginFrame() override {
+            if (input->rawMouseButtonDown(0)) input->consumePointer();
+        }
+    } ui;
+    ui.input = &input;
+    engine.addSystem(&ui);
+    q.queueTap(onBall.x, onBall.y);
+    frame();
+    frame();
+    engine.removeSystem(&ui);
+    EXPECT_EQ(recorder->downs + recorder->ups, 0);
+}
+
+TEST_F(PointerEventsTest, AThrowingHandlerDoesNotStopTheOthers) {
+    auto* second = ball->addComponent<PointerRecorder>();
+    recorder->throwOnDown = true;
+    input.queue().queuePress(onBall.x, onBall.y);
+    frame();
+    EXPECT_EQ(recorder->downs, 1);
+    EXPECT_EQ(second->downs, 1);
+    EXPECT_EQ(engine.contentErrorCount(), 1u);
+    EXPECT_TRUE(log.contains("broken handler"));
+}
+
+TEST(PointerEventsWithout, NoCameraOrNoPhysicsIsSilent) {
+    Engine engine;
+    Input input(engine);
+    engine.createObject("ball")->addComponent<PointerRecorder>();
+    input.queue().queueTap(10, 10);
+    engine.frame(1.0 / 60);
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(engine.contentErrorCount(), 0u);
+}
+
+}  // namespace
+}  // namespace nb

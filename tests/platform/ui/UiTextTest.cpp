@@ -1,0 +1,204 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Screen.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/TextMesh.h"
+#include "platform/ui/UiSystem.h"
+#include "tests/platform/services/TempDir.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace nb {
+namespace {
+
+std::string loadError(std::string_view path, const std::filesystem::path& root = ".") {
+    Engine engine;
+    test::TestLoadContext ctx(engine, root);
+    try {
+        Font::loadAsset(path, ctx);
+    } catch (const ContentLoadError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(UiFont, SystemFontNamesThatLookLikePathsAreRefused) {
+    const struct {
+        const char* path;
+        const char* says;
+    } cases[] = {
+        {"system:../../../etc/passwd", "not a path"},
+        {"system:../DejaVuSans", "not a path"},
+        {"system:dejavu/DejaVuSans", "not a path"},
+        {"system:..", "not a path"},
+        {"system:C:\\Windows\\arial", "not a path"},
+        {"system:", "needs a name"},
+        {"system:Deja Vu", "letters, digits"},
+        {"system:NoSuchFontHere", "not installed"},
+    };
+    for (auto c : cases) {
+        const std::string e = loadError(c.path);
+        EXPECT_NE(e.find(c.says), std::string::npos) << c.path << " -> \"" << e << "\"";
+    }
+}
+
+TEST(UiFont, ContentFontsAreReadFromTheContentRootAndCheckedToBeFonts) {
+    test::TempDir dir;
+    std::ofstream(dir / "not-a-font.ttf") << "hello, I am text";
+    EXPECT_NE(loadError("not-a-font.ttf", dir.path()).find("is not a TrueType"), std::string::npos);
+    EXPECT_NE(loadError("missing.ttf", dir.path()).find("no such file"), std::string::npos);
+    EXPECT_NE(loadError("../outside.ttf", dir.path()).find("leaves the content root"), std::string::npos);
+
+    // A real font copied into the content loads under its content name.
+    std::filesystem::copy_file(Font::systemFontDirectory() / "DejaVuSans-Bold.ttf", dir / "score.ttf");
+    Engine engine;
+    test::TestLoadContext ctx(engine, dir.path());
+    auto font = Font::loadAsset("score.ttf", ctx);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->name, "score.ttf");
+}
+
+TEST(UiFont, SystemFontBakesGlyphsOnceAndFallsBackToTheMissingGlyph) {
+    auto font = Font::fromSystem("DejaVuSans-Bold");
+    EXPECT_EQ(font->name, "system:DejaVuSans-Bold");
+    EXPECT_NEAR(font->ascent() - font->descent(), Font::kBakeSize, 0.5f);
+    const size_t baked = font->glyphCount();
+    const Font::Glyph& seven = font->glyph('7');
+    EXPECT_TRUE(seven.visible);
+    EXPECT_GT(seven.advance, 10.f);
+    EXPECT_EQ(font->glyphCount(), baked + 1);
+    const uint32_t version = font->atlasVersion();
+    EXPECT_EQ(&font->glyph('7'), &seven) << "baked once";
+    EXPECT_EQ(font->atlasVersion(), version);
+    EXPECT_FALSE(font->glyph(' ').visible);
+    // A private-use code point the font lacks is drawn as the missing-glyph box, which is baked already.
+    EXPECT_EQ(font->glyph(U'\uE123').index, 0);
+    EXPECT_TRUE(font->glyph(U'é').visible);
+}
+
+TEST(UiTextLayout, BreaksAlignsAndFitsText) {
+    auto font = Font::fromSystem("DejaVuSans");
+    TextSettings s;
+    s.size = 20;
+    const float one = measureText(*font, "Score", s).width;
+    EXPECT_GT(one, 40.f);
+    EXPECT_EQ(measureText(*font, "", s).lines, 0);
+    EXPECT_EQ(measureText(*font, "a\nb\n\nc", s).lines, 4);
+
+    // Wrapping breaks at the space; a word longer than the line is split and says so.
+    s.wrapWidth = one * 1.5f;
+    TextMetrics m = measureText(*font, "Score Score", s);
+    EXPECT_EQ(m.lines, 2);
+    EXPECT_NEAR(m.width, one, 0.01f) << "trailing spaces do not count";
+    EXPECT_TRUE(m.wordsFit);
+    s.wrapWidth = one * 0.5f;
+    m = measureText(*font, "Score", s);
+    EXPECT_GE(m.lines, 2);
+    EXPECT_FALSE(m.wordsFit);
+
+    // Right and centre alignment, lower and upper placement in the box.
+    s.wrapWidth = -1;
+    const UiRect box{10, 10, 300, 100};
+    std::vector<GlyphQuad> q;
+    layoutText(*font, "Score", s, box, TextAnchor::LowerRight, q);
+    ASSERT_FALSE(q.empty());
+    const float spread = Font::kSpread * s.size / Font::kBakeSize;
+    EXPECT_NEAR(q.back().x1 - spread, box.xMax(), 3.f) << "the last glyph ends at the right edge";
+    EXPECT_LT(q.front().y0 + spread, box.y + 10.f);
+    q.clear();
+    layoutText(*font, "Score", s, box, TextAnchor::UpperCenter, q);
+    EXPECT_NEAR((q.front().x0 + q.back().x1) * 0.5f, box.center().x, 3.f);
+    EXPECT_LT(q.front().y1 - spread, box.yMax() + 0.5f);
+    EXPECT_GT(q.front().y1 - spread, box.yMax() - 20.f);
+
+    // Best fit: the largest size that fits, within the limits.
+    const float fit = bestFitSize(*font, "88888888", s, {0, 0, 100, 50}, false, 8, 60);
+    s.size = fit;
+    EXPECT_LE(measureText(*font, "88888888", s).width, 100.f);
+    s.size = fit + 1;
+    EXPECT_GT(measureText(*font, "88888888", s).width, 100.f);
+    EXPECT_EQ(bestFitSize(*font, "8", s, {0, 0, 1000, 1000}, false, 8, 60), 60.f);
+    EXPECT_EQ(bestFitSize(*font, "88888888", s, {0, 0, 5, 5}, false, 8, 60), 8.f);
+}
+
+TEST(UiTextLayout, MalformedUtf8DecodesToReplacementCharacters) {
+    const struct {
+        std::string_view in;
+        std::u32string out;
+    } cases[] = {
+        {"7", U"7"},
+        {"\xC3\xA9", U"é"},
+        {"\xE2\x82\xAC", U"€"},
+        {"\xF0\x9F\x8E\xB1", U"\U0001F3B1"},
+        {"\xC3", U"\uFFFD"},                // cut short
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},      // overlong '/'
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+        {"\xFF" "1", U"\uFFFD" "1"},
+    };
+    for (auto c : cases) {
+        std::u32string got;
+        for (size_t i = 0; i < c.in.size();) got.push_back(decodeUtf8(c.in, i));
+        EXPECT_EQ(got, c.out) << testing::PrintToString(std::string(c.in));
+    }
+}
+
+TEST(UiText, SameTextIsFreeAndAChangeLaysOutOnce) {
+    Screen::set(390, 844);
+    Engine engine;
+    UiSystem ui(engine, UiBackend::Null);
+    GameObject* canvas = engine.createObject("canvas");
+    canvas->addComponent<Canvas>();
+    GameObject* o = engine.createObject("score", &canvas->transform());
+    o->addComponent<RectTransform>()->sizeDelta = {300, 60};
+    auto* text = o->addComponent<Text>();
+    text->fontSize = 40;
+    text->setNumber(0);
+    auto* ball = engine.createObject("ball")->addComponent<TextMesh>();
+    ball->setNumber(3);
+    engine.frame(1.0 / 60);
+    const uint64_t labelLayouts = text->layoutCount(), ballLayouts = ball->layoutCount();
+    EXPECT_EQ(labelLayouts, 1u);
+
+    for (int i = 0; i < 10; ++i) {
+        text->setNumber(0);
+        text->text = "0";  // plain assignment of the same value is just as free
+        ball->setNumber(3);
+        engine.frame(1.0 / 60);
+    }
+    EXPECT_EQ(text->layoutCount(), labelLayouts);
+    EXPECT_EQ(ball->layoutCount(), ballLayouts);
+
+    text->setNumber(1250);
+    ball->setNumber(4);
+    for (int i = 0; i < 5; ++i) engine.frame(1.0 / 60);
+    EXPECT_EQ(text->layoutCount(), labelLayouts + 1);
+    EXPECT_EQ(ball->layoutCount(), ballLayouts + 1);
+    EXPECT_EQ(text->text, "1250");
+
+    // Colour changes do not lay out again; size and rectangle changes do.
+    text->color = {1, 0, 0, 1};
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(text->layoutCount(), labelLayouts + 1);
+    o->getComponent<RectTransform>()->sizeDelta = {200, 60};
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(text->layoutCount(), labelLayouts + 2);
+
+    // Best fit shrinks a long text into its rectangle.
+    text->bestFit = true;
+    text->minSize = 10;
+    text->maxSize = 60;
+    text->horizontalOverflow = HorizontalWrapMode::Overflow;
+    text->setText("1234567890123");
+    engine.frame(1.0 / 60);
+    EXPECT_LT(text->renderedSize(), 40.f);
+    EXPECT_LE(text->metrics().width, 200.f);
+}
+
+}  // namespace
+}  // namespace nb
