@@ -175,13 +175,9 @@ void Player::dayCheck() {
     const std::string stored = s.getString("CURRENT_DATE", "");
     const std::string today = formatDate(now, kDatePattern);
 
-    bool newDay = stored.empty() || stored == today;
-    if (!newDay) {
-        // The stored text is the day the next new day begins. A start after it (a day was missed) is a
-        // new day too, and so is an unreadable value: otherwise the check would never fire again.
-        std::optional<std::chrono::sys_days> due = parseDate(stored, kDatePattern);
-        newDay = !due || *due < localDay(now);
-    }
+    // Equality of the two texts, not an order of dates: the stored text is the day the next new day
+    // begins, and a start on any other day leaves it as it is.
+    const bool newDay = stored.empty() || stored == today;
     if (newDay) {
         s.setString("CURRENT_DATE", formatDate(addDays(now, 1), kDatePattern));
         isDayOnceStatus = true;

@@ -275,7 +275,9 @@ void Engine::onObjectDeactivated(GameObject& o) {
     for (auto& r : routines_) {
         Behaviour* b = r.owner.get();
         if (r.handle && b && &b->gameObject() == &o) {
-            r.handle.destroy();
+            // A routine that deactivates its own object is still running: end it once it yields.
+            if (r.handle == running_) stopRunning_ = true;
+            else r.handle.destroy();
             r.handle = {};
         }
     }
@@ -502,16 +504,22 @@ uint32_t Engine::startRoutine(Behaviour& b, Routine r) {
     Routine::Handle h = r.release();
     size_t index = routines_.size();
     routines_.push_back({&b, h, id, time_.frameCount_});
+    // The first step runs at once; it may stop or deactivate its own routine, or start others.
+    Routine::Handle outer = std::exchange(running_, h);
+    bool outerStop = std::exchange(stopRunning_, false);
     bool done = true;
     try {
         done = stepRoutine(h);
     } catch (const std::exception& e) {
         reportHandlerError("routine", b, e);
     }
-    // The routine may have stopped itself or started others (which moved the vector).
-    if (index < routines_.size() && routines_[index].id == id && routines_[index].handle && done) {
-        routines_[index].handle.destroy();
-        routines_[index].handle = {};
+    bool stopped = stopRunning_;
+    running_ = outer;
+    stopRunning_ = outerStop;
+    if (stopped || done) {
+        h.destroy();
+        for (auto& r : routines_)
+            if (r.id == id) r.handle = {};
     }
     return id;
 }
@@ -562,7 +570,8 @@ void Engine::runRoutines() {
         running_ = {};
         if (stopRunning_ || done) {
             h.destroy();
-            routines_[i].handle = {};
+            for (auto& r : routines_)
+                if (r.handle == h) r.handle = {};
         }
     }
     routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),

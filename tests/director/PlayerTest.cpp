@@ -110,7 +110,7 @@ TEST(PlayerStartUp, FirstStartBuildsLevelOneWaitingForTheFirstTap) {
     expectTheme(s, 0, Color{1.f, 1.f, 1.f, 1.f});
 }
 
-// The stored day is when the next new day begins: a start on it, or after it, is a new day.
+// The stored day is when the next new day begins: only a start on exactly that day moves it on.
 TEST(PlayerStartUp, DayCheck) {
     struct Case {
         const char* name;
@@ -123,8 +123,8 @@ TEST(PlayerStartUp, DayCheck) {
         {"start on the stored day", 0, nullptr, true},
         {"start again the same day", 1, nullptr, false},
         {"stored day further ahead", 5, nullptr, false},
-        {"a day was missed", -1, nullptr, true},
-        {"unreadable value", std::nullopt, "14.03.2026", true},
+        {"a day was missed: never fires again", -1, nullptr, false},
+        {"unreadable value is left alone", std::nullopt, "14.03.2026", false},
     };
     for (const Case& c : cases) {
         DirectorScene s;

@@ -224,6 +224,40 @@ TEST_F(LifecycleTest, RoutinesEndWithTheirObject) {
     EXPECT_EQ(engine.routineCount(), 0u);
 }
 
+class SelfHider : public Behaviour {
+    NB_COMPONENT(SelfHider)
+public:
+    int steps = 0;
+    Routine hideAtOnce() {
+        ++steps;
+        gameObject().setActive(false);
+        co_await nextFrame();
+        ++steps;  // never reached: the routine ended with its object's deactivation
+    }
+    Routine hideLater() {
+        ++steps;
+        co_await nextFrame();
+        ++steps;
+        gameObject().setActive(false);
+        co_await nextFrame();
+        ++steps;
+    }
+};
+NB_DEFINE_COMPONENT(SelfHider)
+void SelfHider::reflect(TypeBuilder<SelfHider>&) {}
+
+TEST_F(LifecycleTest, ARoutineMayDeactivateItsOwnObject) {
+    auto* a = engine.createObject("a")->addComponent<SelfHider>();
+    auto* b = engine.createObject("b")->addComponent<SelfHider>();
+    engine.startPending();
+    a->startRoutine(a->hideAtOnce());
+    b->startRoutine(b->hideLater());
+    frames(4);
+    EXPECT_EQ(a->steps, 1);
+    EXPECT_EQ(b->steps, 2);
+    EXPECT_EQ(engine.routineCount(), 0u);
+}
+
 class FixedCounter : public Behaviour {
     NB_COMPONENT(FixedCounter)
 public:
