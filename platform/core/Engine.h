@@ -147,9 +147,12 @@ public:
     }
     uint64_t contentErrorCount() const { return contentErrors_; }
 
-    // Hooks for systems: the live behaviours of an object receive physics and pointer events.
+    // Hooks for systems: the live behaviours of an object receive physics and pointer events. An
+    // object already asked to be destroyed takes part in no new event: a level torn down by a button
+    // press must not play on in the physics steps of its last frame.
     template <class F>
     void forEachLiveBehaviour(GameObject& o, F&& f) {
+        if (o.destroyRequested()) return;
         for (size_t i = 0; i < o.components_.size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
             if (b && b->isLive()) f(*b);

@@ -29,6 +29,12 @@ public:
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
+    // It or an ancestor was asked to be destroyed: it goes at the end of this frame.
+    bool destroyRequested() const {
+        for (const Transform* t = transform_; t; t = t->parent())
+            if (t->gameObject().destroyQueued_) return true;
+        return false;
+    }
     void setActive(bool active);
 
     // The engine's own creation path: the component is awoken/enabled according to the object's state.

@@ -305,9 +305,21 @@ void Physics::removeCollider(Collider& c) {
     Handle<Collider> self(&c);
     for (const PairState& s : gone) {
         const bool cIsA = s.a == &c;
-        Collider* other = (cIsA ? s.b : s.a).get();
-        const bool otherEntered = (s.entered & (cIsA ? 2u : 1u)) != 0;
-        if (!other || !other->system_ || !otherEntered || !self.get()) continue;
+        const Handle<Collider>& otherHandle = cIsA ? s.b : s.a;
+        Collider* other = otherHandle.get();
+        if (!other || !other->system_ || !self.get()) continue;
+        // An enter not yet heard is still on its way in this step's reports (every delivered report sets
+        // its side's bit): the other side hears it now, then the exit.
+        if (!(s.entered & (cIsA ? 2u : 1u))) {
+            auto it = std::lower_bound(reports_.begin(), reports_.end(), s, [](const Report& r, const PairState& x) { return pairLess(r, x); });
+            Side side;
+            if (it != reports_.end() && it->key == s.key && it->trigger == s.trigger && it->kind == Report::Enter)
+                side = sideOf(*it, !cIsA);
+            side.otherBody = hadBody;
+            deliverSide(Report::Enter, s.trigger, *other, c, side);
+            other = otherHandle.get();
+            if (!other || !other->system_ || !self.get()) continue;
+        }
         Side side;
         side.otherBody = hadBody;
         deliverSide(Report::Exit, s.trigger, *other, c, side);
@@ -934,18 +946,19 @@ void Physics::deliverReports() {
     for (size_t i = 0; i < reports_.size(); ++i) deliver(reports_[i]);
 }
 
+Physics::Side Physics::sideOf(const Report& r, bool forA) const {
+    Side s;
+    const Vec3 self = forA ? r.velocityA : r.velocityB;
+    const Vec3 other = forA ? r.velocityB : r.velocityA;
+    s.relativeVelocity = other - self;
+    if (r.count) {
+        s.contacts = std::span<const ContactPoint>(contacts_.data() + (forA ? r.contactsA : r.contactsB), r.count);
+        s.impulse = forA ? r.impulseA : -r.impulseA;
+    }
+    return s;
+}
+
 void Physics::deliver(Report& r) {
-    auto sideOf = [&](bool forA) {
-        Side s;
-        const Vec3 self = forA ? r.velocityA : r.velocityB;
-        const Vec3 other = forA ? r.velocityB : r.velocityA;
-        s.relativeVelocity = other - self;
-        if (r.count) {
-            s.contacts = std::span<const ContactPoint>(contacts_.data() + (forA ? r.contactsA : r.contactsB), r.count);
-            s.impulse = forA ? r.impulseA : -r.impulseA;
-        }
-        return s;
-    };
     auto stateOf = [&]() -> PairState* {
         auto it = std::lower_bound(state_.begin(), state_.end(), r, [](const PairState& s, const Report& x) { return pairLess(s, x); });
         return it != state_.end() && it->key == r.key && it->trigger == r.trigger ? &*it : nullptr;
@@ -963,7 +976,7 @@ void Physics::deliver(Report& r) {
             if (!s) continue;
             if (r.kind == Report::Enter) s->entered |= uint8_t(forA ? 1u : 2u);
         }
-        Side s = sideOf(forA);
+        Side s = sideOf(r, forA);
         s.otherBody = other->body_;
         deliverSide(r.kind, r.trigger, *self, *other, s);
     }

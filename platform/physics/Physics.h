@@ -19,9 +19,9 @@
 // before any is delivered and each re-checks both colliders and each receiving behaviour, so a handler
 // may destroy (even destroyImmediate) or deactivate anything. A collider that stops being live
 // (disabled, deactivated, destroyed) while touching something gives the other side an exit report AT
-// ONCE, from inside its onDisable, while the leaving collider can still be read; the leaving side
-// hears nothing more. No side hears an exit before its enter; behaviours added while a pair lasts
-// hear its stays and its exit.
+// ONCE, from inside its onDisable, while the leaving collider can still be read (preceded by the enter
+// when that was still waiting in the same step's reports); the leaving side hears nothing more. No side
+// hears an exit before its enter; behaviours added while a pair lasts hear its stays and its exit.
 // Triggers are Bullet objects without contact response whose pairs are read from the dispatcher's
 // contact manifolds after the step (no ghost objects), so they take part in layers like any collider.
 //
@@ -141,6 +141,7 @@ private:
     void buildReports();
     void deliverReports();
     void deliver(Report& r);
+    Side sideOf(const Report& r, bool forA) const;
     void deliverSide(int kind, bool trigger, Collider& self, Collider& other, const Side& side);
 
     bool listens(Collider& c);

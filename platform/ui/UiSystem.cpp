@@ -25,6 +25,7 @@ struct UiNode {
     Handle<Transform> transform;   // a handle: plain objects can be destroyed without telling the UI
     const Transform* parent;       // compared only, never followed
     uint32_t childSlot;            // its index among the parent's children when the structure was built
+    uint32_t childCount;           // how many children it had then
     RectTransform* rect;           // null: fills its parent
     int parentNode;                // -1: the canvas
     uint32_t firstGraphic, graphicCount;
@@ -166,6 +167,7 @@ void UiSystem::rebuildStructure(CanvasState& s) {
         n.transform = &t;
         n.parent = t.parent();
         n.childSlot = slot;
+        n.childCount = uint32_t(t.children().size());
         n.rect = isRoot ? nullptr : liveComponent<RectTransform>(o);
         n.parentNode = parentNode;
         n.button = liveComponent<Button>(o);
@@ -197,14 +199,16 @@ void UiSystem::rebuildStructure(CanvasState& s) {
 }
 
 bool UiSystem::hierarchyMoved(const CanvasState& s) const {
-    for (size_t i = 1; i < s.nodes.size(); ++i) {
+    // Every object of the subtree is a node, so a child added, removed, moved or reordered anywhere
+    // shows as a changed parent, slot or child count.
+    for (size_t i = 0; i < s.nodes.size(); ++i) {
         const UiNode& n = s.nodes[i];
         const Transform* t = n.transform.get();
-        if (!t || t->parent() != n.parent) return true;
+        if (!t || t->parent() != n.parent || t->children().size() != n.childCount) return true;
+        if (i == 0) continue;  // the canvas itself may sit anywhere among its siblings
         const auto& siblings = n.parent->children();
         if (n.childSlot >= siblings.size() || siblings[n.childSlot] != t) return true;
     }
-    if (!s.nodes.empty() && s.canvas->transform().parent() != s.nodes[0].parent) return true;
     return false;
 }
 

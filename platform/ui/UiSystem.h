@@ -9,9 +9,9 @@
 //
 // Changes are found by comparing what each element was last built from, so a frame where nothing
 // changed re-lays out nothing, builds no vertices and uploads nothing. Activation and enabling changes
-// reach the UI through the components' onEnable/onDisable; reparenting a UI object, or reordering it
-// among its siblings, is noticed on the object itself. Call markHierarchyChanged() after reordering
-// objects without UI components that sit between a canvas and its elements.
+// reach the UI through the components' onEnable/onDisable; objects added to, moved within, reordered
+// in or taken out of a canvas's subtree are noticed by cheap checks on every object of the subtree.
+// markHierarchyChanged() forces a rebuild all the same.
 
 #include <memory>
 #include <optional>

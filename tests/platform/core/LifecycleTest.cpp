@@ -95,6 +95,17 @@ TEST_F(LifecycleTest, DestructionHappensAtEndOfFrameAndHandlesReadEmptyAfter) {
     EXPECT_TRUE(Handle<Probe>(b));
 }
 
+TEST_F(LifecycleTest, AnObjectAskedToBeDestroyedTakesNoNewEvents) {
+    Probe* p = make("p");
+    Probe* c = make("c", &p->transform());
+    engine.startPending();
+    engine.destroy(&p->gameObject());
+    int seen = 0;
+    engine.forEachLiveBehaviour(c->gameObject(), [&](Behaviour&) { ++seen; });
+    EXPECT_EQ(seen, 0);
+    EXPECT_TRUE(c->gameObject().destroyRequested());
+}
+
 TEST_F(LifecycleTest, DestroyingAParentDestroysItsChildren) {
     Probe* p = make("p");
     Probe* c = make("c", &p->transform());

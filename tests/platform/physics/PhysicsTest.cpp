@@ -383,41 +383,55 @@ TEST_F(PhysicsTest, SwitchingATriggerToSolidCatchesAFallingBody) {
 struct LeaveCase {
     const char* name;
     Recorder::OnEnter action;
+    bool leaverFirst;  // the leaver hears the enter before the other side does
 };
 
+// Reports reach the collider with the lower slot first; the leaver is picked from the actual slots so
+// both orders are tried whatever slots the objects got.
 class LeavingInsideATrigger : public PhysicsTest, public ::testing::WithParamInterface<LeaveCase> {};
 
-TEST_P(LeavingInsideATrigger, IsSafeAndTheTriggerHearsOneExit) {
+TEST_P(LeavingInsideATrigger, IsSafeAndTheOtherSideHearsOneEnterAndOneExit) {
+    const LeaveCase c = GetParam();
     BoxCollider* gate = box("gate", {0.f, 0.f, 0.f}, {2.f, 2.f, 2.f}, true);
     auto* gateLog = gate->gameObject().addComponent<Recorder>();
     Rigidbody* rb = ball("ball", {-2.f, 0.f, 0.f}, 0.25f, false);
-    Handle<GameObject> ballObject(&rb->gameObject());
     auto* ballLog = rb->gameObject().addComponent<Recorder>();
-    ballLog->onEnter = GetParam().action;
+    const bool gateFirst = gate->slot() < rb->gameObject().getComponent<SphereCollider>()->slot();
+    const bool gateLeaves = gateFirst == c.leaverFirst;
+    Recorder* leaverLog = gateLeaves ? gateLog : ballLog;
+    Recorder* stayerLog = gateLeaves ? ballLog : gateLog;
+    Handle<GameObject> leaver(&leaverLog->gameObject());
+    const std::string leaverName = leaver->name;
+    leaverLog->onEnter = c.action;
     rb->setVelocity({2.f, 0.f, 0.f});
     run(100);
 
-    EXPECT_EQ(gateLog->count("TriggerEnter"), 1);
-    ASSERT_EQ(gateLog->count("TriggerExit"), 1);
-    EXPECT_EQ(gateLog->events.back().kind, "TriggerExit");
-    EXPECT_EQ(gateLog->events.back().otherName, "ball");  // readable during the call
+    EXPECT_EQ(stayerLog->count("TriggerEnter"), 1);
+    ASSERT_EQ(stayerLog->count("TriggerExit"), 1);
+    EXPECT_EQ(stayerLog->events.back().kind, "TriggerExit");
+    EXPECT_EQ(stayerLog->events.back().otherName, leaverName);  // readable during the call
     EXPECT_EQ(physics.contactPairCount(), 0u);
-    if (GetParam().action == Recorder::OnEnter::Deactivate) {
-        ASSERT_TRUE(ballObject.get());
-        EXPECT_EQ(ballLog->count("TriggerExit"), 0);  // the leaving side hears nothing more
-        ballObject->setActive(true);                  // comes back inside: a fresh enter
+    if (c.action == Recorder::OnEnter::Deactivate) {
+        ASSERT_TRUE(leaver.get());
+        EXPECT_EQ(leaverLog->count("TriggerExit"), 0);  // the leaving side hears nothing more
+        leaver->setActive(true);
+        rb->transform().setPosition({0.f, 0.f, 0.f});  // both inside again: a fresh enter
         run(2);
-        EXPECT_EQ(gateLog->count("TriggerEnter"), 2);
+        EXPECT_EQ(stayerLog->count("TriggerEnter"), 2);
     } else {
-        EXPECT_FALSE(ballObject.get());
+        EXPECT_FALSE(leaver.get());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LeavingInsideATrigger,
-                         ::testing::Values(LeaveCase{"Destroy", Recorder::OnEnter::Destroy},
-                                           LeaveCase{"Deactivate", Recorder::OnEnter::Deactivate},
-                                           LeaveCase{"DestroyImmediate", Recorder::OnEnter::DestroyImmediate}),
-                         [](const ::testing::TestParamInfo<LeaveCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeavingInsideATrigger,
+    ::testing::Values(LeaveCase{"DestroyHeardFirst", Recorder::OnEnter::Destroy, true},
+                      LeaveCase{"DestroyHeardSecond", Recorder::OnEnter::Destroy, false},
+                      LeaveCase{"DeactivateHeardFirst", Recorder::OnEnter::Deactivate, true},
+                      LeaveCase{"DeactivateHeardSecond", Recorder::OnEnter::Deactivate, false},
+                      LeaveCase{"DestroyImmediateHeardFirst", Recorder::OnEnter::DestroyImmediate, true},
+                      LeaveCase{"DestroyImmediateHeardSecond", Recorder::OnEnter::DestroyImmediate, false}),
+    [](const ::testing::TestParamInfo<LeaveCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PhysicsTest, DisablingTheTriggerGivesTheBodyInsideAnExit) {
     BoxCollider* gate = box("gate", {0.f, 0.f, 0.f}, {4.f, 4.f, 4.f}, true);

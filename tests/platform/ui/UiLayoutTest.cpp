@@ -133,10 +133,18 @@ TEST(UiLayout, ChangesToFieldsAndHierarchyAreSeenWithoutRebuildingEveryFrame) {
     panelRect->anchoredPosition = {50, 0};
     expectRect(labelRect->rect(), {145, 322, 200, 200}, "after moving the parent");
 
-    // Reparenting (no activation change) and sibling reordering are noticed.
+    // Reparenting (no activation change) is noticed.
     label->transform().setParent(&canvasObject->transform());
     expectRect(labelRect->rect(), {0, 0, 390, 844}, "after reparenting to the canvas");
     EXPECT_GT(ui.stats().structureRebuilds, builds);
+
+    // So is an element that was live outside any canvas and is moved into one.
+    GameObject* loose = engine.createObject("loose");
+    auto* looseRect = loose->addComponent<RectTransform>();
+    looseRect->sizeDelta = {10, 10};
+    engine.frame(1.0 / 60);
+    loose->transform().setParent(&panel->transform());
+    expectRect(looseRect->rect(), {240, 417, 10, 10}, "moved into the panel");
 }
 
 }  // namespace
