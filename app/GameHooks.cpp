@@ -123,6 +123,7 @@ nlohmann::json dumpGameState(Engine& engine) {
 }
 
 std::string describeGameState(Engine& engine) {
+    if (!findDirector(engine)) return "no game director in this scene";
     std::string s = "level " + std::to_string(Player::m_LEVEL_INDEX);
     s += Player::m_IS_GAME_PLAYING ? ", playing" : ", not playing";
     s += ", progress " + std::to_string(int(Player::m_CurrentLevelProgress)) + "/" +
