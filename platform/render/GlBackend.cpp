@@ -173,7 +173,7 @@ GlBackend::Program link(bool gles, const char* defines, const char* vs, const ch
     return p;
 }
 
-GLuint makeTexture(const Image& im, TextureFilter filter, TextureWrap wrap, bool mips) {
+GLuint makeTexture(const PixelImage& im, TextureFilter filter, TextureWrap wrap, bool mips) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -248,7 +248,7 @@ GlBackend::GlBackend() : id_(g_nextBackendId++), alive_(std::make_shared<int>(0)
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    Image w;
+    PixelImage w;
     w.width = w.height = 1;
     w.rgba = {255, 255, 255, 255};
     white_ = makeTexture(w, TextureFilter::Nearest, TextureWrap::Repeat, false);

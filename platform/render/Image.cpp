@@ -8,7 +8,7 @@
 namespace nb {
 
 namespace {
-bool take(unsigned char* px, int w, int h, Image& out, std::string* error) {
+bool take(unsigned char* px, int w, int h, PixelImage& out, std::string* error) {
     if (!px) {
         if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
         return false;
@@ -21,7 +21,7 @@ bool take(unsigned char* px, int w, int h, Image& out, std::string* error) {
 }
 }  // namespace
 
-bool loadImage(const std::filesystem::path& file, Image& out, std::string* error) {
+bool loadImage(const std::filesystem::path& file, PixelImage& out, std::string* error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         if (error) *error = "cannot open " + file.string();
@@ -31,13 +31,13 @@ bool loadImage(const std::filesystem::path& file, Image& out, std::string* error
     return loadImageFromMemory(bytes.data(), bytes.size(), out, error);
 }
 
-bool loadImageFromMemory(const uint8_t* data, size_t size, Image& out, std::string* error) {
+bool loadImageFromMemory(const uint8_t* data, size_t size, PixelImage& out, std::string* error) {
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
     return take(px, w, h, out, error);
 }
 
-bool writePng(const std::filesystem::path& file, const Image& image, std::string* error) {
+bool writePng(const std::filesystem::path& file, const PixelImage& image, std::string* error) {
     if (image.empty() || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) {
         if (error) *error = "empty or malformed image";
         return false;

@@ -7,7 +7,7 @@
 namespace nb {
 
 // 8-bit RGBA pixels, top row first.
-struct Image {
+struct PixelImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;
@@ -17,9 +17,9 @@ struct Image {
 };
 
 // PNG, JPEG, ... through stb_image. On failure returns false and says why in `error`.
-bool loadImage(const std::filesystem::path& file, Image& out, std::string* error = nullptr);
-bool loadImageFromMemory(const uint8_t* data, size_t size, Image& out, std::string* error = nullptr);
+bool loadImage(const std::filesystem::path& file, PixelImage& out, std::string* error = nullptr);
+bool loadImageFromMemory(const uint8_t* data, size_t size, PixelImage& out, std::string* error = nullptr);
 // Writes a PNG through stb_image_write, creating the parent directory.
-bool writePng(const std::filesystem::path& file, const Image& image, std::string* error = nullptr);
+bool writePng(const std::filesystem::path& file, const PixelImage& image, std::string* error = nullptr);
 
 }  // namespace nb

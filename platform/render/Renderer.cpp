@@ -361,7 +361,7 @@ bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
 }
 
 bool Renderer::saveScreenshot(const std::filesystem::path& png, std::string* error) {
-    Image im;
+    PixelImage im;
     if (!readPixels(im.rgba, im.width, im.height)) {
         if (error) *error = "no pixels to read: the renderer has no OpenGL backend";
         return false;

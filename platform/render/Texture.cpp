@@ -8,29 +8,29 @@
 
 namespace nb {
 
-Texture::Texture(Image image, std::string n) : name(std::move(n)), image_(std::move(image)) {}
+Texture::Texture(PixelImage image, std::string n) : name(std::move(n)), image_(std::move(image)) {}
 
-std::shared_ptr<Texture> Texture::fromImage(Image image, std::string n) {
+std::shared_ptr<Texture> Texture::fromImage(PixelImage image, std::string n) {
     return std::make_shared<Texture>(std::move(image), std::move(n));
 }
 
-void Texture::setImage(Image image) {
+void Texture::setImage(PixelImage image) {
     image_ = std::move(image);
     ++version_;
 }
 
 namespace {
 
-Image makeWhite() {
-    Image im;
+PixelImage makeWhite() {
+    PixelImage im;
     im.width = im.height = 1;
     im.rgba = {255, 255, 255, 255};
     return im;
 }
 
 // White with an alpha that falls off smoothly to the rim: puffs and sparks.
-Image makeParticleDot() {
-    Image im;
+PixelImage makeParticleDot() {
+    PixelImage im;
     im.width = im.height = 32;
     im.rgba.resize(32 * 32 * 4);
     for (int y = 0; y < 32; ++y)
@@ -71,14 +71,14 @@ std::shared_ptr<Texture> Texture::loadAsset(std::string_view path, LoadContext& 
         ctx.fail("unknown built-in texture \"" + std::string(path) + "\" (builtin:white, builtin:particle)");
     }
     const std::filesystem::path file = ctx.resolvePath(path);
-    Image im;
+    PixelImage im;
     std::string error;
     if (!loadImage(file, im, &error)) ctx.fail("texture \"" + std::string(path) + "\": " + error);
     return fromImage(std::move(im), std::string(path));
 }
 
 std::shared_ptr<Texture> Texture::loadFile(const std::filesystem::path& file) {
-    Image im;
+    PixelImage im;
     std::string error;
     if (!loadImage(file, im, &error)) throw ContentLoadError("texture " + file.string() + ": " + error);
     return fromImage(std::move(im), file.filename().string());

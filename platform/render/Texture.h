@@ -23,8 +23,8 @@ public:
     bool mipmaps = true;
 
     Texture() = default;
-    Texture(Image image, std::string name);
-    static std::shared_ptr<Texture> fromImage(Image image, std::string name = "texture");
+    Texture(PixelImage image, std::string name);
+    static std::shared_ptr<Texture> fromImage(PixelImage image, std::string name = "texture");
     // "white" (1x1) and "particle" (a soft round dot), shared process-wide; null for other names.
     static std::shared_ptr<Texture> builtin(std::string_view name);
     // "builtin:NAME" or an image file inside the content root.
@@ -32,16 +32,16 @@ public:
     // Outside the content loader (tools, tests); throws ContentLoadError.
     static std::shared_ptr<Texture> loadFile(const std::filesystem::path& file);
 
-    const Image& image() const { return image_; }
+    const PixelImage& image() const { return image_; }
     int width() const { return image_.width; }
     int height() const { return image_.height; }
-    void setImage(Image image);
+    void setImage(PixelImage image);
     uint64_t version() const { return version_; }
 
     mutable std::unique_ptr<GpuResource> gpu;  // the backend's copy
 
 private:
-    Image image_;
+    PixelImage image_;
     uint64_t version_ = 1;
 };
 

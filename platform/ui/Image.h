@@ -13,9 +13,8 @@ enum class ImageType { Simple, Filled };
 enum class FillMethod { Horizontal, Vertical };
 enum class FillOrigin { Left, Right, Bottom, Top };  // Left/Right for horizontal fills, Bottom/Top for vertical
 
-// The class is UiImage so that its symbols never meet those of the renderer's pixel-buffer struct
-// nb::Image (platform/render/Image.h) at link time; game code and content call it Image (the alias
-// below, and the content type name). A file that includes both headers must say UiImage.
+// The class is UiImage, so that its symbols stand apart from the renderer's pixel buffer
+// (nb::PixelImage); game code and content call it Image (the alias below, and the content type name).
 class UiImage : public Graphic {
 public:
     static constexpr std::string_view kTypeName = "Image";

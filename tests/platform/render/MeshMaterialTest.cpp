@@ -142,7 +142,7 @@ TEST_F(MaterialFiles, LoadsAFileAndAnInlineDefinition) {
     EXPECT_EQ(m->getColor("_Color2"), (Color{0, 0, 1, 1}));
     EXPECT_EQ(m->texture, Texture::builtin("white"));
 
-    Image px;
+    PixelImage px;
     px.width = 2;
     px.height = 1;
     px.rgba = {10, 20, 30, 255, 40, 50, 60, 255};

@@ -39,7 +39,7 @@ protected:
 };
 
 // A lit sphere straight ahead, the light shining along the view.
-void checkLitSphere(Engine& engine, Renderer& renderer, const std::function<Image()>& frame) {
+void checkLitSphere(Engine& engine, Renderer& renderer, const std::function<PixelImage()>& frame) {
     RenderSettings& s = renderer.settings();
     s.setAmbientColor(Color{0.2f, 0.2f, 0.2f, 1});
     s.setFog(false);
@@ -53,7 +53,7 @@ void checkLitSphere(Engine& engine, Renderer& renderer, const std::function<Imag
     const Color albedo{0.5f, 0.2f, 0.1f, 1};
     addShape(engine, "ball", "sphere", Material::create(ShaderKind::Lit, albedo), Vec3(0.f));
 
-    const Image im = frame();
+    const PixelImage im = frame();
     ASSERT_EQ(im.width, 160);
     ASSERT_EQ(im.height, 240);
     // Facing the light and the eye: full diffuse plus the whole highlight (0.25 of the light).
@@ -91,7 +91,7 @@ TEST_F(RenderFrame, RecolouringASharedMaterialRecolorsEveryObjectUsingIt) {
     EXPECT_EQ(a->material(), b->material());
     const auto pa = pixelOf(*cam, {-1.2f, 0, 0}), pb = pixelOf(*cam, {1.2f, 0, 0}), pc = pixelOf(*cam, {0, 2, 0});
 
-    Image im = frame();
+    PixelImage im = frame();
     EXPECT_TRUE(nearColor(rgbAt(im, pa.x, pa.y), {1, 0, 0}, 1.f / 255.f));
     EXPECT_TRUE(nearColor(rgbAt(im, pb.x, pb.y), {1, 0, 0}, 1.f / 255.f));
 
@@ -116,7 +116,7 @@ TEST_F(RenderFrame, FogFadesDistantObjectsAndRecoloursAtRunTime) {
     // Front faces: the near cube's at depth 2.75, the middle one's at 11.5 (40% into the fog).
     const auto pn = pixelOf(*cam, {-0.6f, 0, 2.75f}), pm = pixelOf(*cam, {0, -1, 11.5f}), pf = pixelOf(*cam, {3, 1, 28});
 
-    Image im = frame();
+    PixelImage im = frame();
     EXPECT_TRUE(nearColor(rgbAt(im, pn.x, pn.y), {1, 1, 1}, 1.f / 255.f));
     EXPECT_TRUE(nearColor(rgbAt(im, pm.x, pm.y), glm::mix(Vec3(1.f), Vec3(0.2f, 0.4f, 0.6f), 6.5f / 15.f), 3.f / 255.f));
     EXPECT_TRUE(nearColor(rgbAt(im, pf.x, pf.y), {0.2f, 0.4f, 0.6f}, 1.f / 255.f));
@@ -160,7 +160,7 @@ TEST_F(RenderFrame, ParticlesAndLinesAreDrawn) {
     line->startWidth = line->endWidth = 0.3f;
     line->startColor = line->endColor = Color{1, 0, 0, 1};
 
-    const Image im = frame();
+    const PixelImage im = frame();
     EXPECT_EQ(ps->particleCount(), 20u);
     EXPECT_EQ(renderer().stats().particles, 20);
     const auto p = pixelOf(*cam, Vec3(0.f));
@@ -180,7 +180,7 @@ TEST_F(RenderFrame, ScreenshotIsWrittenTopRowFirst) {
     engine().frame(1.0 / 60.0);
     test::TempDir dir;
     ASSERT_TRUE(renderer().saveScreenshot(dir / "shot.png"));
-    Image png;
+    PixelImage png;
     ASSERT_TRUE(loadImage(dir / "shot.png", png));
     EXPECT_TRUE(nearColor(rgbAt(png, 80, 5), {1, 0, 0}, 1.f / 255.f));
     EXPECT_TRUE(nearColor(rgbAt(png, 80, 234), {0, 0, 1}, 1.f / 255.f));
@@ -189,7 +189,7 @@ TEST_F(RenderFrame, ScreenshotIsWrittenTopRowFirst) {
 TEST_F(RenderFrame, TexturesShowUprightAndUnmirroredOnAQuad) {
     Camera* cam = addCamera({0.f, 0.f, -2.f});
     // 2x2, top row first: red, green / blue, white.
-    Image px;
+    PixelImage px;
     px.width = px.height = 2;
     px.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     auto tex = Texture::fromImage(px, "quadrants");
@@ -198,7 +198,7 @@ TEST_F(RenderFrame, TexturesShowUprightAndUnmirroredOnAQuad) {
     auto mat = Material::create(ShaderKind::Unlit);
     mat->texture = tex;
     addShape(engine(), "quad", "quad", mat, Vec3(0.f));
-    const Image im = frame();
+    const PixelImage im = frame();
     const auto at = [&](float x, float y) {
         const auto p = pixelOf(*cam, {x, y, 0.f});
         return rgbAt(im, p.x, p.y);
@@ -223,7 +223,7 @@ TEST_F(RenderFrame, SkinnedMeshesAreDrawnWhereTheirBonesPutThem) {
 
     const auto left = pixelOf(*cam, {-1.f, 0.f, 0.f}), right = pixelOf(*cam, {1.f, 0.f, 0.f});
     bone->transform().setLocalPosition({-1.f, 0.f, 0.f});
-    Image im = frame();
+    PixelImage im = frame();
     EXPECT_TRUE(nearColor(rgbAt(im, left.x, left.y), {1, 1, 0}, 1.f / 255.f));
     bone->transform().setLocalPosition({1.f, 0.f, 0.f});
     im = frame();
@@ -240,13 +240,13 @@ protected:
 
 TEST_F(ReferenceImage, ShapesSceneMatchesTheStoredImage) {
     test::buildShapesScene(engine(), renderer());
-    const Image im = frame();
+    const PixelImage im = frame();
     const std::filesystem::path ref = std::filesystem::path(NB_TEST_DATA_DIR) / "render" / "shapes_scene.png";
     if (std::getenv("NB_UPDATE_RENDER_REFERENCE")) {
         ASSERT_TRUE(writePng(ref, im));
         GTEST_SKIP() << "wrote " << ref;
     }
-    Image expected;
+    PixelImage expected;
     std::string error;
     ASSERT_TRUE(loadImage(ref, expected, &error)) << error << " (NB_UPDATE_RENDER_REFERENCE=1 writes it)";
     ASSERT_EQ(expected.width, im.width);

@@ -80,9 +80,9 @@ protected:
     Engine& engine() { return *engine_; }
     Renderer& renderer() { return headless_->renderer(); }
     // Steps one engine frame (which renders) and reads the drawable back.
-    Image frame(double dt = 1.0 / 60.0) {
+    PixelImage frame(double dt = 1.0 / 60.0) {
         engine_->frame(dt);
-        Image im;
+        PixelImage im;
         EXPECT_TRUE(renderer().readPixels(im.rgba, im.width, im.height));
         headless_->window().swap();
         return im;
@@ -92,7 +92,7 @@ protected:
     std::unique_ptr<HeadlessRenderer> headless_;
 };
 
-inline Vec3 rgbAt(const Image& im, int x, int y) {
+inline Vec3 rgbAt(const PixelImage& im, int x, int y) {
     const uint8_t* p = im.pixel(x, y);
     return Vec3(p[0], p[1], p[2]) / 255.f;
 }
