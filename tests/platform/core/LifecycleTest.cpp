@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/services/Log.h"
 
 namespace nb {
 namespace {
@@ -166,6 +167,9 @@ TEST_F(LifecycleTest, DeactivationDisablesAndReactivationDoesNotStartTwice) {
 }
 
 TEST_F(LifecycleTest, ContentErrorIsCaughtAtTheHandlerAndLoggedOnce) {
+    Log log;
+    log.setEcho(false);
+    engine.services().log = &log;
     Probe* a = make("a");
     make("b");
     engine.startPending();
@@ -173,6 +177,9 @@ TEST_F(LifecycleTest, ContentErrorIsCaughtAtTheHandlerAndLoggedOnce) {
     a->invoke("fail", 0.f);
     frames(2);
     EXPECT_EQ(engine.contentErrorCount(), 2u);
+    EXPECT_EQ(log.count(Log::Level::Error), 1u);
+    EXPECT_TRUE(log.contains("content error in fail of Probe on \"a\": nothing here"));
+    engine.services().log = nullptr;
     // The other behaviour kept running.
     int updatesB = 0;
     for (auto& e : g_events) updatesB += e == "update b";
