@@ -97,6 +97,8 @@ private:
     void applyCommon(GameObject& o, const Json& j, bool instanceOverride);
     void readComponentFields(Component& c, const Json& j, bool skipReserved);
     GameObject* buildInstance(const Json& j, Transform* parent);
+    void buildChildren(const Json& j, GameObject& o);
+    void readId(const Json& j, Object* o);
     GameObject* newObject(const std::string& name, Transform* parent) {
         Engine& e = loader_.engine();
         return asTemplate_ ? e.createTemplateObject(name, parent) : e.createObject(name, parent);
@@ -185,6 +187,24 @@ void FileContext::readComponentFields(Component& c, const Json& j, bool skipRese
     }
 }
 
+void FileContext::buildChildren(const Json& j, GameObject& o) {
+    if (!j.contains("children")) return;
+    LoadScope s(*this, "children");
+    const Json& ch = j["children"];
+    if (!ch.is_array()) fail("expected a list of objects, found " + jsonTypeName(ch));
+    for (size_t i = 0; i < ch.size(); ++i) {
+        LoadScope cs(*this, i);
+        buildObject(ch[i], &o.transform());
+    }
+}
+
+void FileContext::readId(const Json& j, Object* o) {
+    if (!j.contains("id")) return;
+    LoadScope s(*this, "id");
+    if (!j["id"].is_string()) fail("expected an id string");
+    addId(j["id"].get<std::string>(), o);
+}
+
 GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
     if (!j["instance"].is_string()) {
         LoadScope s(*this, "instance");
@@ -203,11 +223,7 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
     Engine& e = loader_.engine();
     GameObject* o = asTemplate_ ? e.cloneAsTemplate(*tmpl, parent) : e.instantiate(*tmpl, parent);
     applyCommon(*o, j, false);
-    if (j.contains("id")) {
-        LoadScope s(*this, "id");
-        if (!j["id"].is_string()) fail("expected an id string");
-        addId(j["id"].get<std::string>(), o);
-    }
+    readId(j, o);
     if (j.contains("overrides")) {
         LoadScope s(*this, "overrides");
         const Json& ov = j["overrides"];
@@ -224,15 +240,7 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
         LoadScope s(*this, "components");
         fail("an instance takes its components from its template; use \"overrides\"");
     }
-    if (j.contains("children")) {
-        LoadScope s(*this, "children");
-        const Json& ch = j["children"];
-        if (!ch.is_array()) fail("expected a list of objects, found " + jsonTypeName(ch));
-        for (size_t i = 0; i < ch.size(); ++i) {
-            LoadScope cs(*this, i);
-            buildObject(ch[i], &o->transform());
-        }
-    }
+    buildChildren(j, *o);
     return o;
 }
 
@@ -249,11 +257,7 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
     else if (j.contains("id") && j["id"].is_string()) name = j["id"].get<std::string>();
     GameObject* o = newObject(name, parent);
     applyCommon(*o, j, false);
-    if (j.contains("id")) {
-        LoadScope s(*this, "id");
-        if (!j["id"].is_string()) fail("expected an id string");
-        addId(j["id"].get<std::string>(), o);
-    }
+    readId(j, o);
     if (j.contains("components")) {
         LoadScope s(*this, "components");
         const Json& comps = j["components"];
@@ -283,15 +287,7 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
             readComponentFields(*c, cj, true);
         }
     }
-    if (j.contains("children")) {
-        LoadScope s(*this, "children");
-        const Json& ch = j["children"];
-        if (!ch.is_array()) fail("expected a list of objects, found " + jsonTypeName(ch));
-        for (size_t i = 0; i < ch.size(); ++i) {
-            LoadScope cs(*this, i);
-            buildObject(ch[i], &o->transform());
-        }
-    }
+    buildChildren(j, *o);
     return o;
 }
 

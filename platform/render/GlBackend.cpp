@@ -1,5 +1,7 @@
 #include "platform/render/GlBackend.h"
 
+#include "platform/render/GlShader.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -117,41 +119,10 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const std::string& src) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        throw std::runtime_error(std::string("shader compile failed: ") + log);
-    }
-    return s;
-}
-
 GlBackend::Program link(bool gles, const char* defines, const char* vs, const char* fs) {
     const std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
-    GLuint v = compile(GL_VERTEX_SHADER, head + defines + vs);
-    GLuint f = compile(GL_FRAGMENT_SHADER, head + defines + fs);
     GlBackend::Program p;
-    p.id = glCreateProgram();
-    glAttachShader(p.id, v);
-    glAttachShader(p.id, f);
-    glLinkProgram(p.id);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
-        glDeleteProgram(p.id);
-        throw std::runtime_error(std::string("shader link failed: ") + log);
-    }
+    p.id = gl::linkProgram(head + defines + vs, head + defines + fs, "renderer");
     auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
     p.viewProj = u("uViewProj");
     p.cameraPos = u("uCameraPos");

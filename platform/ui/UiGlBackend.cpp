@@ -1,5 +1,7 @@
 #include "platform/ui/UiGlBackend.h"
 
+#include "platform/render/GlShader.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -78,22 +80,6 @@ void main() {
 }
 )";
 
-unsigned compile(GLenum type, const std::string& src) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        throw std::runtime_error(std::string("UI shader does not compile: ") + log);
-    }
-    return s;
-}
-
 }  // namespace
 
 namespace uigl {
@@ -111,28 +97,7 @@ UiGlBackend::UiGlBackend() {
     es_ = !epoxy_is_desktop_gl();
     const std::string header = es_ ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
     const std::string fragHeader = es_ ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
-    GLuint vs = compile(GL_VERTEX_SHADER, header + kVertexBody);
-    GLuint fs = 0;
-    try {
-        fs = compile(GL_FRAGMENT_SHADER, fragHeader + kFragmentBody);
-    } catch (...) {
-        glDeleteShader(vs);
-        throw;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        glDeleteProgram(program_);
-        throw std::runtime_error(std::string("UI shader does not link: ") + log);
-    }
+    program_ = gl::linkProgram(header + kVertexBody, fragHeader + kFragmentBody, "UI");
     mvpLoc_ = glGetUniformLocation(program_, "uMvp");
     edgeLoc_ = glGetUniformLocation(program_, "uEdge");
     GLint prev = 0;
