@@ -14,27 +14,7 @@ namespace nb {
 namespace {
 constexpr int kMaxWait = 150;  // frames: two and a half seconds of watching the rings turn
 constexpr int kWaitStep = 5;
-constexpr int kSettleLimit = 400;
-
-void tap(GameApp& app) {
-    Vec2 centre{Screen::width() * 0.5f, Screen::height() * 0.4f};
-    app.input().queue().queuePress(centre.x, centre.y);
-    app.step();
-    app.input().queue().queueRelease(centre.x, centre.y);
-    app.step();
-}
-
-// Runs until the ball is free to move again (or the run ended).
-int settle(GameApp& app) {
-    int n = 0;
-    for (; n < kSettleLimit; ++n) {
-        RunState s = readRunState(app.engine());
-        if (!s.playing || s.lost || s.completed) break;
-        if (!s.ballLocked && n > 2) break;
-        app.step();
-    }
-    return n;
-}
+constexpr int kMoveLimit = 600;  // frames a single move may take before the plan is given up
 
 std::filesystem::path scratchDir(int level) {
     return std::filesystem::temp_directory_path() / ("numberball-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(level));
@@ -49,7 +29,10 @@ void prepareDataDir(const std::filesystem::path& dir, int level) {
 }
 }  // namespace
 
-AutoPlayer::AutoPlayer(AppOptions base, int level) : base_(std::move(base)), level_(level) {
+AutoPlayer::AutoPlayer(AppOptions base, int level) : AutoPlayer(std::move(base), level, level, {}) {}
+
+AutoPlayer::AutoPlayer(AppOptions base, int level, int firstLevel, std::vector<std::vector<int>> before)
+    : base_(std::move(base)), level_(level), firstLevel_(firstLevel), before_(std::move(before)) {
     base_.headless = true;
     base_.render = false;
     base_.screenshot.clear();
@@ -60,12 +43,13 @@ AutoPlayer::AutoPlayer(AppOptions base, int level) : base_(std::move(base)), lev
 }
 
 int AutoPlayer::play(GameApp& app, const std::vector<int>& waits, bool untilLevelAdvances) {
-    int frames = 0;
+    PlanDriver driver({waits});
     const int startLevel = readRunState(app.engine()).levelIndex;
-    for (int w : waits) {
-        for (int i = 0; i < w; ++i, ++frames) app.step();
-        tap(app);
-        frames += 2 + settle(app);
+    int frames = 0;
+    const int limit = kMoveLimit * int(waits.size() + 1);
+    for (; frames < limit && !driver.levelPlanFinished(); ++frames) {
+        driver.beforeFrame(app);
+        app.step();
     }
     if (untilLevelAdvances)
         for (int i = 0; i < 60 * 8 && readRunState(app.engine()).levelIndex == startLevel; ++i, ++frames) app.step();
@@ -78,33 +62,42 @@ AutoPlayer::Outcome AutoPlayer::simulate(const std::vector<int>& waits) {
     ++replays_;
     AppOptions o = base_;
     o.dataDir = scratchDir(level_);
-    prepareDataDir(o.dataDir, level_);
+    prepareDataDir(o.dataDir, firstLevel_);
     GameApp app(o);
     app.boot();
-    app.step();
+    // The same driver plays the plan live, so a plan found here replays exactly in a window.
+    std::vector<std::vector<int>> plans = before_;
+    plans.push_back(waits);
+    size_t moves = 0;
+    for (auto& p : plans) moves += p.size();
+    PlanDriver driver(std::move(plans));
     Outcome out;
-    float lastProgress = 0;
-    int lastNumber = 0;
-    for (size_t k = 0; k < waits.size(); ++k) {
-        for (int i = 0; i < waits[k]; ++i) app.step();
-        tap(app);
-        settle(app);
-        if (k + 1 == waits.size())
-            for (int i = 0; i < 20; ++i) app.step();
+    RunState last = readRunState(app.engine());
+    const int limit = kMoveLimit * int(moves + plans.size() + 1);
+    int extra = 20;  // after the last release, let its contacts land
+    for (int frame = 0; frame < limit && extra > 0; ++frame) {
+        driver.beforeFrame(app);
+        app.step();
         RunState s = readRunState(app.engine());
-        if (s.completed) {
-            out.completed = true;
-            return out;
-        }
         if (s.lost) {
             out.lost = true;
             return out;
         }
-        if (s.progress < lastProgress || (lastNumber && s.ballNumber < lastNumber)) out.hurt = true;
-        lastProgress = s.progress;
-        lastNumber = s.ballNumber;
+        if (s.levelIndex != level_) {  // still playing the levels before
+            last = s;
+            continue;
+        }
+        if (s.completed) {
+            out.completed = true;
+            return out;
+        }
+        if (last.levelIndex == level_ &&
+            (s.progress < last.progress || (last.ballNumber && s.ballNumber < last.ballNumber)))
+            out.hurt = true;
+        last = s;
+        if (driver.levelPlanFinished()) --extra;
     }
-    out.progress = lastProgress;
+    out.progress = last.progress;
     return out;
 }
 
@@ -169,23 +162,25 @@ void PlanDriver::beforeFrame(GameApp& app) {
         return;
     }
     const auto& plan = plans_[level_];
-    Vec2 centre{Screen::width() * 0.5f, Screen::height() * 0.4f};
+    const Vec2 centre{Screen::width() * 0.5f, Screen::height() * 0.4f};
+    if (phase_ == Phase::Settling) {
+        // The ball is free again (or the run has not started): a few frames after the last release.
+        if (++settleFrames_ < 3 || (s.ballLocked && s.playing)) return;
+        if (move_ >= plan.size()) {
+            phase_ = Phase::Finishing;
+            return;
+        }
+        wait_ = plan[move_];
+        phase_ = Phase::Waiting;
+    }
     switch (phase_) {
-        case Phase::Settling:
-            if (++settleFrames_ > 3 && (!s.ballLocked || !s.playing)) {
-                if (move_ >= plan.size()) {
-                    phase_ = Phase::Finishing;
-                    break;
-                }
-                wait_ = plan[move_];
-                phase_ = Phase::Waiting;
-            }
-            break;
         case Phase::Waiting:
-            if (wait_-- <= 0) {
-                app.input().queue().queuePress(centre.x, centre.y);
-                phase_ = Phase::Pressed;
+            if (wait_ > 0) {
+                --wait_;
+                break;
             }
+            app.input().queue().queuePress(centre.x, centre.y);
+            phase_ = Phase::Pressed;
             break;
         case Phase::Pressed:
             app.input().queue().queueRelease(centre.x, centre.y);
@@ -193,7 +188,7 @@ void PlanDriver::beforeFrame(GameApp& app) {
             settleFrames_ = 0;
             phase_ = Phase::Settling;
             break;
-        case Phase::Finishing: break;  // wait for the level to advance
+        default: break;  // finishing: wait for the level to advance
     }
 }
 
@@ -207,7 +202,7 @@ std::vector<std::vector<int>> solveUpcomingLevels(const AppOptions& options, int
     }
     std::vector<std::vector<int>> plans;
     for (int i = 0; i < count; ++i) {
-        AutoPlayer p(options, level + i);
+        AutoPlayer p(options, level + i, level, plans);
         AutoPlayer::Result r = p.solve();
         if (!r.completed) break;
         plans.push_back(r.waits);

@@ -17,6 +17,9 @@ public:
         std::string note;
     };
     AutoPlayer(AppOptions base, int level);
+    // Solves `level` as it comes after playing `before` (plans of the levels from `firstLevel` on),
+    // so that a live run through several levels replays exactly: sliders and time carry over.
+    AutoPlayer(AppOptions base, int level, int firstLevel, std::vector<std::vector<int>> before);
     Result solve();
     // Replays a plan in `app` (already booted), one tap per entry. Returns the frames it ran.
     static int play(GameApp& app, const std::vector<int>& waits, bool untilLevelAdvances);
@@ -29,6 +32,8 @@ private:
     Outcome simulate(const std::vector<int>& waits);
     AppOptions base_;
     int level_;
+    int firstLevel_;
+    std::vector<std::vector<int>> before_;
     int replays_ = 0;
 };
 
@@ -39,6 +44,8 @@ public:
     // Called before each frame; queues the taps of the plan of the level being played.
     void beforeFrame(GameApp& app);
     bool done() const { return level_ >= plans_.size(); }
+    // Every release of the current level's plan made, and the ball at rest after the last.
+    bool levelPlanFinished() const { return done() || phase_ == Phase::Finishing; }
 
 private:
     std::vector<std::vector<int>> plans_;

@@ -23,6 +23,7 @@ enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
 
 constexpr float kMaxRayDistance = 1e6f;  // longer rays lose all precision in Bullet's float tests
 constexpr float kTouching = 1e-4f;       // overlap queries count a contact this close as touching
+constexpr float kUnknownDistance = 1e30f; // a pair entry whose points have not been read
 
 int clampLayer(int layer) { return layer < 0 ? 0 : layer > 31 ? 31 : layer; }
 
@@ -794,6 +795,25 @@ void Physics::collectPairs() {
         // touch), so its state carries over without reading the points.
         if (!o0.isActive() && !o1.isActive()) continue;
         const size_t first = entries_.size();
+        // One shape on each side: every point names the same two colliders, and the distances matter only
+        // for a pair that is new this step (read then), so the points stay untouched here.
+        if (!usesCompound(o0) && !usesCompound(o1)) {
+            Collider* c0 = colliderAt(o0, -1);
+            Collider* c1 = colliderAt(o1, -1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            const bool aIs0 = c0->slot() < c1->slot();
+            PairEntry e;
+            e.a = aIs0 ? c0 : c1;
+            e.b = aIs0 ? c1 : c0;
+            e.key = (uint64_t(e.a->slot()) << 32) | e.b->slot();
+            e.trigger = c0->registeredTrigger_ || c1->registeredTrigger_;
+            e.aIsBody0 = aIs0;
+            e.mask = uint8_t((1u << points) - 1u);
+            e.minDistance = kUnknownDistance;
+            e.manifold = m;
+            entries_.push_back(e);
+            continue;
+        }
         for (int k = 0; k < points; ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             Collider* c0 = colliderAt(o0, pt.m_index0);
@@ -825,6 +845,18 @@ void Physics::collectPairs() {
         }
     }
     std::sort(entries_.begin(), entries_.end(), [](const PairEntry& x, const PairEntry& y) { return pairLess(x, y); });
+}
+
+bool Physics::usesCompound(const btCollisionObject& o) {
+    return o.getUserIndex() == kBodyObject && static_cast<const Rigidbody*>(o.getUserPointer())->usesCompound_;
+}
+
+float Physics::minDistance(const PairEntry& e) {
+    if (e.minDistance != kUnknownDistance) return e.minDistance;
+    float d = kUnknownDistance;
+    for (int k = 0; k < e.manifold->getNumContacts(); ++k)
+        if (e.mask & (1u << k)) d = std::min(d, float(e.manifold->getContactPoint(k).getDistance()));
+    return d;
 }
 
 bool Physics::asleep(const Collider& c) {
@@ -904,8 +936,7 @@ void Physics::buildReports() {
             continue;
         }
         size_t end = i + 1;
-        float minDistance = entries_[i].minDistance;
-        while (end < ne && !pairLess(entries_[i], entries_[end])) minDistance = std::min(minDistance, entries_[end++].minDistance);
+        while (end < ne && !pairLess(entries_[i], entries_[end])) ++end;
         const PairEntry& e = entries_[i];
         Report r{};
         r.trigger = e.trigger;
@@ -915,7 +946,9 @@ void Physics::buildReports() {
         r.velocityA = velocityOf(e.a);
         r.velocityB = velocityOf(e.b);
         if (takeEntry) {  // new: a trigger pair starts on overlap, a collision pair within the contact offset
-            if (minDistance <= (e.trigger ? 0.f : kContactOffset)) {
+            float closest = kUnknownDistance;
+            for (size_t k = i; k < end; ++k) closest = std::min(closest, minDistance(entries_[k]));
+            if (closest <= (e.trigger ? 0.f : kContactOffset)) {
                 // Nobody listening: track the pair, build nothing. Its enter counts as heard by both
                 // sides, so behaviours added while it lasts still get the exit.
                 const bool heard = listens(*e.a) || listens(*e.b);

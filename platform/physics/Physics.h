@@ -146,6 +146,8 @@ private:
 
     bool listens(Collider& c);
     static bool asleep(const Collider& c);
+    static bool usesCompound(const btCollisionObject& o);
+    static float minDistance(const PairEntry& e);
     static bool pairWanted(const btCollisionObject& a, const btCollisionObject& b);
     static bool childPairWanted(const btCollisionShape* a, const btCollisionShape* b);
     static Collider* colliderAt(const btCollisionObject& o, int childIndex);

@@ -242,15 +242,13 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
     {
         GameApp app(options());
         app.boot();
-        app.step();
         int frame = 0;
-        for (size_t k = 0; k < plan.waits.size(); ++k) {
-            for (int i = 0; i < plan.waits[k]; ++i) app.step(), ++frame;
-            tap(app);
-            frame += 2;
-            frame += until(app, [&] { return !ball(app).m_IsShifting || Player::m_IS_LEVEL_COMPLETE; }, 400);
+        PlanDriver driver({plan.waits});
+        for (; frame < 3000 && !Player::m_IS_LEVEL_COMPLETE; ++frame) {
+            driver.beforeFrame(app);
+            app.step();
         }
-        frame += until(app, [&] { return Player::m_IS_LEVEL_COMPLETE; }, 200);
+        ASSERT_TRUE(Player::m_IS_LEVEL_COMPLETE);
         seenAt = frame;
         frame += until(app, [&] { return labelShown(app.dumpState(), "CLEAR!"); }, 400);
         clearAt = frame;
