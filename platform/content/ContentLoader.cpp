@@ -95,7 +95,7 @@ public:
 
 private:
     void applyCommon(GameObject& o, const Json& j, bool instanceOverride);
-    void readComponentFields(Component& c, const Json& j, bool skipReserved);
+    void readComponentFields(Component& c, const Json& j, const char* classKey);
     GameObject* buildInstance(const Json& j, Transform* parent);
     void buildChildren(const Json& j, GameObject& o);
     void readId(const Json& j, Object* o);
@@ -158,7 +158,7 @@ void FileContext::applyCommon(GameObject& o, const Json& j, bool instanceOverrid
                         break;
                     }
                 if (!target) fail("\"" + o.name + "\" has no component " + c.key() + " to override");
-                readComponentFields(*target, c.value(), false);
+                readComponentFields(*target, c.value(), nullptr);
             }
         } else if (!isObjectKey(k)) {
             fail("unknown key \"" + k + "\" of an object");
@@ -168,12 +168,12 @@ void FileContext::applyCommon(GameObject& o, const Json& j, bool instanceOverrid
     o.transform().setLocalScale(s);
 }
 
-void FileContext::readComponentFields(Component& c, const Json& j, bool skipReserved) {
+void FileContext::readComponentFields(Component& c, const Json& j, const char* classKey) {
     if (!j.is_object()) fail("expected an object of fields, found " + jsonTypeName(j));
     const TypeInfo& info = c.typeInfo();
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
-        if (skipReserved && (k == "type" || k == "id")) continue;
+        if (classKey && (k == classKey || k == "id")) continue;
         LoadScope scope(*this, k);
         if (k == "enabled") {
             bool e = true;
@@ -266,8 +266,10 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
             LoadScope cs(*this, i);
             const Json& cj = comps[i];
             if (!cj.is_object()) fail("expected a component object, found " + jsonTypeName(cj));
-            if (!cj.contains("type") || !cj["type"].is_string()) fail("a component needs a \"type\" string");
-            std::string type = cj["type"].get<std::string>();
+            // "class" names the class instead of "type" when the component has a field called type.
+            const char* classKey = cj.contains("class") ? "class" : "type";
+            if (!cj.contains(classKey) || !cj[classKey].is_string()) fail("a component needs a \"type\" string");
+            std::string type = cj[classKey].get<std::string>();
             Component* c = nullptr;
             if (type == "Transform") {
                 fail("the transform is set with \"position\", \"rotation\" and \"scale\" of the object");
@@ -284,7 +286,7 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
                 if (!cj["id"].is_string()) fail("expected an id string");
                 addId(cj["id"].get<std::string>(), c);
             }
-            readComponentFields(*c, cj, true);
+            readComponentFields(*c, cj, classKey);
         }
     }
     buildChildren(j, *o);

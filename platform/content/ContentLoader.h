@@ -15,6 +15,7 @@ namespace nb {
 //
 // An object: {"id", "name", "tag", "layer", "active", "position", "rotation" (Euler degrees), "scale",
 //             "components": [{"type": "ClassName", "id"?, "enabled"?, <field>: <value>, ...}],
+//             ("class" instead of "type" names the class of a component that has a field called type)
 //             "children": [objects]}
 // An instance of a template file: {"instance": "templates/ball.json", "id", "name", ..., "overrides":
 //             {"Child/Path": {"name"|"tag"|"layer"|"active"|"position"|...,

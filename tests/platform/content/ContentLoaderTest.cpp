@@ -20,6 +20,7 @@ class Widget : public Behaviour {
     NB_COMPONENT(Widget)
 public:
     int count = 0;
+    std::string type;  // a field that shares its name with the key that names the class
     float speed = 0;
     std::string label;
     Vec3 offset{0.f};
@@ -41,6 +42,7 @@ public:
 NB_DEFINE_COMPONENT(Widget)
 void Widget::reflect(TypeBuilder<Widget>& t) {
     t.field("count", &Widget::count)
+        .field("type", &Widget::type)
         .field("speed", &Widget::speed)
         .field("label", &Widget::label)
         .field("offset", &Widget::offset)
@@ -93,7 +95,7 @@ TEST_F(ContentLoaderTest, LoadsObjectsFieldsReferencesInstancesAndOverrides) {
                          "offset": [0, 1, 0], "tint": "#ff0000", "styles": [{"text": "CLEAR!", "size": 2}],
                          "target": "b", "anchor": "ball1/Label", "prefab": {"template": "templates/ball.json"},
                          "peers": ["b", "ball1"], "onTap": {"target": "b", "method": "tap"}}]},
-        {"id": "b", "name": "B", "components": [{"type": "Widget"}]},
+        {"id": "b", "name": "B", "components": [{"class": "Widget", "type": "Filled"}]},
         {"instance": "templates/ball.json", "id": "ball1", "position": [0, 0, 5],
          "overrides": {"": {"tag": "4"}, "Label": {"name": "Label", "position": [0, 2, 0]}}}
     ]})");
@@ -124,6 +126,7 @@ TEST_F(ContentLoaderTest, LoadsObjectsFieldsReferencesInstancesAndOverrides) {
     // The binding calls by name.
     EXPECT_TRUE(w->onTap.call());
     EXPECT_EQ(roots[1]->getComponent<Widget>()->count, 1);
+    EXPECT_EQ(roots[1]->getComponent<Widget>()->type, "Filled");
     // A template is loaded once.
     EXPECT_EQ(loader.loadTemplate("templates/ball.json"), w->prefab.get());
 }
