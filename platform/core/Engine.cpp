@@ -502,7 +502,6 @@ uint32_t Engine::startRoutine(Behaviour& b, Routine r) {
     if (!b.gameObject().activeInHierarchy()) return 0;  // routines need a live object
     uint32_t id = nextRoutineId_++;
     Routine::Handle h = r.release();
-    size_t index = routines_.size();
     routines_.push_back({&b, h, id, time_.frameCount_});
     // The first step runs at once; it may stop or deactivate its own routine, or start others.
     Routine::Handle outer = std::exchange(running_, h);
