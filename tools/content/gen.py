@@ -434,7 +434,7 @@ def level(no, segments, finish_seg):
             hazards.extend(o1 + o2); track_extra.extend(d1 + d2)
         elif kind == "gate":
             hazards.extend(gate(f"Gate{idx}", x, (a[1] + b[1]) / 2))
-    for i, (kind, dx, spec) in enumerate(segments, start=1):
+    for i, (kind, dx, layout) in enumerate(segments, start=1):
         a = pts[-1]
         if kind != "ring":
             dx = 0.0  # hazards sweep along world x: keep their segments straight
@@ -443,7 +443,7 @@ def level(no, segments, finish_seg):
         place_hazard(kind, a, b, i)
         c = {"instance": "templates/centre.json", "name": f"Center{i}", "position": v3(b[0], 0, b[1])}
         kids = []
-        for j, ring in enumerate(spec):
+        for j, ring in enumerate(layout):
             kids += ring_sets(f"Ring{i}{'ABC'[j]}", ring["p"], ring.get("r", RING_R if j == 0 else INNER_R),
                               ring["s"], ring.get("cw", j % 2 == 0), ring.get("ph", rng.choice([0, 15, 30, 45, 60])))
         if kids:
