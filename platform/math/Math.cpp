@@ -139,14 +139,18 @@ float smoothStep(float from, float to, float t) {
   return from + (to - from) * t;
 }
 
-// The critically damped spring of Game Programming Gems 4, 1.10, with the exponential approximated.
+namespace {
+// exp(-x) of the critically damped spring, approximated as in Game Programming Gems 4, 1.10.
+float springDecay(float x) { return 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x); }
+}  // namespace
+
+// The critically damped spring, clamped to a maximum speed; it never overshoots its goal.
 float smoothDamp(float cur, float target, float& velocity, float smoothTime, float deltaTime,
                  float maxSpeed) {
   if (!(deltaTime > 0)) return cur;
   smoothTime = std::max(0.0001f, smoothTime);
   const float omega = 2.0f / smoothTime;
-  const float x = omega * deltaTime;
-  const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const float decay = springDecay(omega * deltaTime);
   const float goal = target;
   const float maxChange = maxSpeed * smoothTime;
   const float change = std::clamp(cur - target, -maxChange, maxChange);
@@ -166,8 +170,7 @@ Vec3 smoothDamp(Vec3 cur, Vec3 target, Vec3& velocity, float smoothTime, float d
   if (!(deltaTime > 0)) return cur;
   smoothTime = std::max(0.0001f, smoothTime);
   const float omega = 2.0f / smoothTime;
-  const float x = omega * deltaTime;
-  const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const float decay = springDecay(omega * deltaTime);
   const Vec3 goal = target;
   const float maxChange = maxSpeed * smoothTime;
   Vec3 change = cur - target;

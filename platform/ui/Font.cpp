@@ -203,4 +203,17 @@ float Font::outlineThreshold(float outlinePixels, float size) {
     return std::clamp(v, 4.f / 255.f, edgeValue());
 }
 
+Font* Font::orDefault(const std::shared_ptr<Font>& own, bool& failed, const Component& label) {
+    if (own) return own.get();
+    if (failed) return nullptr;
+    try {
+        return defaultFont().get();
+    } catch (const std::exception& e) {
+        failed = true;
+        label.gameObject().engine().log().error(label.typeInfo().name + " on \"" + label.gameObject().name +
+                                                "\" has no font: " + e.what());
+        return nullptr;
+    }
+}
+
 }  // namespace nb

@@ -23,6 +23,8 @@
 
 namespace nb {
 
+class Component;
+
 class LoadContext;
 
 class Font {
@@ -54,6 +56,9 @@ public:
     static std::shared_ptr<Font> fromMemory(std::vector<unsigned char> ttf, std::string name);
     // DejaVuSans, loaded once; what a Text or TextMesh without a font uses. Throws if it is not installed.
     static std::shared_ptr<Font> defaultFont();
+    // The font a label draws with: its own, else the default one. A missing default is logged once per
+    // label (`failed` remembers it) and the label draws nothing.
+    static Font* orDefault(const std::shared_ptr<Font>& own, bool& failed, const Component& label);
     static constexpr std::string_view kDefaultFontName = "system:DejaVuSans";
 
     // Where "system:" names are looked up (Debian's fonts-dejavu-core by default).

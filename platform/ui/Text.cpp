@@ -46,17 +46,7 @@ void Text::onEnable() {
     Graphic::onEnable();
 }
 
-Font* Text::resolvedFont() {
-    if (font) return font.get();
-    if (fontFailed_) return nullptr;
-    try {
-        return Font::defaultFont().get();
-    } catch (const std::exception& e) {
-        fontFailed_ = true;
-        gameObject().engine().log().error("Text on \"" + gameObject().name + "\" has no font: " + e.what());
-        return nullptr;
-    }
-}
+Font* Text::resolvedFont() { return Font::orDefault(font, fontFailed_, *this); }
 
 bool Text::sync(const UiRect& rect) {
     Font* f = resolvedFont();

@@ -32,17 +32,7 @@ void TextMesh::setNumber(long long n) {
     setText(std::string_view(buf, size_t(r.ptr - buf)));
 }
 
-Font* TextMesh::resolvedFont() {
-    if (font) return font.get();
-    if (fontFailed_) return nullptr;
-    try {
-        return Font::defaultFont().get();
-    } catch (const std::exception& e) {
-        fontFailed_ = true;
-        gameObject().engine().log().error("TextMesh on \"" + gameObject().name + "\" has no font: " + e.what());
-        return nullptr;
-    }
-}
+Font* TextMesh::resolvedFont() { return Font::orDefault(font, fontFailed_, *this); }
 
 bool TextMesh::sync() {
     Font* f = resolvedFont();
