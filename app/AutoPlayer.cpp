@@ -17,7 +17,8 @@ constexpr int kWaitStep = 5;
 constexpr int kMoveLimit = 600;  // frames a single move may take before the plan is given up
 
 std::filesystem::path scratchDir(int level) {
-    return std::filesystem::temp_directory_path() / ("numberball-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(level));
+    return std::filesystem::temp_directory_path() /
+           ("numberball-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(level));
 }
 
 void prepareDataDir(const std::filesystem::path& dir, int level) {
@@ -188,7 +189,8 @@ void PlanDriver::beforeFrame(GameApp& app) {
             settleFrames_ = 0;
             phase_ = Phase::Settling;
             break;
-        default: break;  // finishing: wait for the level to advance
+        default:
+            break;  // finishing: wait for the level to advance
     }
 }
 

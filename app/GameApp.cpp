@@ -1,7 +1,6 @@
 #include "app/GameApp.h"
 
 #include <SDL2/SDL.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -32,7 +31,8 @@ namespace nb {
 
 std::filesystem::path GameApp::defaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "numberball";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local" / "share" / "numberball";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".local" / "share" / "numberball";
     return std::filesystem::current_path() / "numberball-data";
 }
 
@@ -43,7 +43,8 @@ std::filesystem::path GameApp::findContentDir() {
     if (!ec) {
         for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
             if (std::filesystem::exists(dir / "content" / "scenes" / "main.json")) return dir / "content";
-            if (std::filesystem::exists(dir / "share" / "numberball" / "content")) return dir / "share" / "numberball" / "content";
+            if (std::filesystem::exists(dir / "share" / "numberball" / "content"))
+                return dir / "share" / "numberball" / "content";
         }
     }
     if (std::filesystem::exists("content/scenes/main.json")) return std::filesystem::absolute("content");
@@ -208,9 +209,7 @@ int GameApp::run() {
     return 0;
 }
 
-bool GameApp::saveScreenshot(const std::filesystem::path& file) {
-    return renderer_ && renderer_->saveScreenshot(file);
-}
+bool GameApp::saveScreenshot(const std::filesystem::path& file) { return renderer_ && renderer_->saveScreenshot(file); }
 
 nlohmann::json GameApp::dumpState() {
     nlohmann::json j = dumpGameState(*engine_);

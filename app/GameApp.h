@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace nb {
 
@@ -39,11 +38,11 @@ struct AppOptions {
     std::filesystem::path dumpState;   // written when the run ends
     std::string scene = "scenes/main.json";
     bool showFps = false;
-    int startLevel = 0;        // > 0: stored as "LEVEL_INDEX" before the game starts
-    bool render = true;        // headless runs draw offscreen only when a screenshot is asked for
-    bool audioDevice = true;   // headless runs never open one
+    int startLevel = 0;       // > 0: stored as "LEVEL_INDEX" before the game starts
+    bool render = true;       // headless runs draw offscreen only when a screenshot is asked for
+    bool audioDevice = true;  // headless runs never open one
     bool echoLog = true;
-    double frameTime = 1.0 / 60;  // headless fixed frame time
+    double frameTime = 1.0 / 60;                                      // headless fixed frame time
     std::optional<std::chrono::system_clock::time_point> fixedClock;  // tests fix the local date
 };
 

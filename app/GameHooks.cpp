@@ -63,7 +63,8 @@ std::string pathOf(const GameObject& o) {
 nlohmann::json vec(Vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
 
 nlohmann::json shown(const Handle<GameObject>& h) {
-    if (GameObject* o = h.get()) return {{"name", o->name}, {"shown", o->activeInHierarchy()}, {"activeSelf", o->activeSelf()}};
+    if (GameObject* o = h.get())
+        return {{"name", o->name}, {"shown", o->activeInHierarchy()}, {"activeSelf", o->activeSelf()}};
     return nullptr;
 }
 

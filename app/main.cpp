@@ -8,14 +8,16 @@
 #include "platform/core/ContentError.h"
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Number Ball: lift your finger to glide the ball along the path; merge equal numbers, dodge obstacles."};
+    CLI::App cli{
+        "Number Ball: lift your finger to glide the ball along the path; merge equal numbers, dodge obstacles."};
     nb::AppOptions o;
     std::string dataDir, contentDir, input, screenshot, dump;
     bool autoplay = false;
     int autoplayLevels = 0;
     cli.add_flag("--headless", o.headless, "Run without a window or an audio device, at a fixed frame time");
     cli.add_option("--frames", o.frames, "Headless: number of frames to run");
-    cli.add_option("--seed", o.seed, "Seed of the random generator (a run with a seed and an input script repeats exactly)");
+    cli.add_option("--seed", o.seed,
+                   "Seed of the random generator (a run with a seed and an input script repeats exactly)");
     cli.add_option("--data-dir", dataDir, "Where the settings file, the log and analytics.jsonl live");
     cli.add_option("--content", contentDir, "The content folder");
     cli.add_option("--input", input, "A scripted input file (see README)")->check(CLI::ExistingFile);
@@ -23,10 +25,12 @@ int main(int argc, char** argv) {
     cli.add_option("--dump-state", dump, "Write the game's state as JSON when the run ends");
     cli.add_option("--scene", o.scene, "The scene to load, relative to the content folder");
     cli.add_flag("--show-fps", o.showFps, "Show the frame-rate readout");
-    cli.add_option("--level", o.startLevel, "Store this level number before starting (to try a level)")->check(CLI::PositiveNumber);
+    cli.add_option("--level", o.startLevel, "Store this level number before starting (to try a level)")
+        ->check(CLI::PositiveNumber);
     cli.add_flag("--autoplay", autoplay,
                  "Let the auto-player play; with --headless and no --frames, prove every level completable");
-    cli.add_option("--levels", autoplayLevels, "With --autoplay --headless: how many levels to prove (default: every shipped level)");
+    cli.add_option("--levels", autoplayLevels,
+                   "With --autoplay --headless: how many levels to prove (default: every shipped level)");
 
     auto* validate = cli.add_subcommand("validate", "Check the content: every file the scene uses, with clear errors");
     std::string validateScene = "scenes/main.json";
@@ -41,7 +45,8 @@ int main(int argc, char** argv) {
 
     try {
         if (*validate) {
-            std::filesystem::path root = contentDir.empty() ? nb::GameApp::findContentDir() : std::filesystem::path(contentDir);
+            std::filesystem::path root =
+                contentDir.empty() ? nb::GameApp::findContentDir() : std::filesystem::path(contentDir);
             std::string err = nb::validateContent(root, validateScene);
             if (!err.empty()) {
                 std::cerr << err << "\n";

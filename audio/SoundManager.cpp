@@ -81,7 +81,8 @@ void SoundManager::showSwitch(bool on) {
     Button& button = *m_Sound;
     Image* image = button.targetGraphic.get();
     if (!image) image = button.gameObject().getComponent<Image>();
-    if (!image) throw ContentError("the sound button \"" + button.gameObject().name + "\" has no Image to show the switch");
+    if (!image)
+        throw ContentError("the sound button \"" + button.gameObject().name + "\" has no Image to show the switch");
     // The switch also silences what the source plays on its own (its authored clip).
     if (AudioSource* source = m_SoundFX_AS.get()) source->mute = !on;
     const std::shared_ptr<Sprite>& sprite = on ? m_SoundOn : m_SoundOff;

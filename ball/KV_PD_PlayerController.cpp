@@ -102,7 +102,8 @@ void KV_PD_PlayerController::update() {
     if (input && input->getMouseButtonUp(0) && !m_IsShifting && m_PositionCounter >= 0 &&
         size_t(m_PositionCounter) + 1 < count) {
         const size_t i = size_t(m_PositionCounter);
-        startRoutine(MoveToPosition(&transform(), m_Positions[i]->position(), m_Positions[i + 1]->position(), kMoveDuration));
+        startRoutine(
+            MoveToPosition(&transform(), m_Positions[i]->position(), m_Positions[i + 1]->position(), kMoveDuration));
     }
 
     // Once the finish has reported the full length, the counter must not take it back before the
@@ -110,7 +111,8 @@ void KV_PD_PlayerController::update() {
     if (!Player::m_LEVEL_COMPLETED) Player::m_CurrentLevelProgress = float(m_PositionCounter);
 }
 
-Routine KV_PD_PlayerController::MoveToPosition(Handle<Transform> _Source, Vec3 _StartPos, Vec3 _EndPos, float duration) {
+Routine KV_PD_PlayerController::MoveToPosition(Handle<Transform> _Source, Vec3 _StartPos, Vec3 _EndPos,
+                                               float duration) {
     m_IsShifting = true;
     float t = 0.f;
     while (t < duration) {

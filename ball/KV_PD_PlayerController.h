@@ -63,8 +63,8 @@ private:
     void throwPiece(GameObject& piece);
     const std::string& numberText();
 
-    int32_t shownValue_ = 0;      // last number written to the label (0: nothing written yet)
-    int32_t textValue_ = 0;       // number whose decimal text is in text_
+    int32_t shownValue_ = 0;  // last number written to the label (0: nothing written yet)
+    int32_t textValue_ = 0;   // number whose decimal text is in text_
     std::string text_;
     std::vector<Collider*> overlap_;  // blast query results, reused
 };

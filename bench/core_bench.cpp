@@ -1,8 +1,7 @@
 // Engine core costs: the frame loop with many behaviours, transform updates in a deep scene, and
 // heap allocations in a steady-state frame.
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <new>
 

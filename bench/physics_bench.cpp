@@ -4,12 +4,10 @@
 // write-back, reports), which holds up better than absolute times on a busy machine.
 
 #include <benchmark/benchmark.h>
-
+#include <btBulletDynamicsCommon.h>
 #include <cmath>
 #include <memory>
 #include <vector>
-
-#include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -57,8 +55,17 @@ void BM_ThousandSpheresOntoFloor(benchmark::State& state) {
     for (auto _ : state) physics.physicsStep(kStep);
     state.counters["pairs"] = double(physics.contactPairCount());
 }
-BENCHMARK(BM_ThousandSpheresOntoFloor)->Iterations(500)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ThousandSpheresOntoFloor)->Name("BM_ThousandSpheresOntoFloor_first150")->Iterations(150)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandSpheresOntoFloor)
+    ->Iterations(500)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandSpheresOntoFloor)
+    ->Name("BM_ThousandSpheresOntoFloor_first150")
+    ->Iterations(150)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The same balls with angular drag 1, after 26 s (untimed) in which they come to rest and sleep.
 void BM_ThousandSpheresSettled(benchmark::State& state) {
@@ -68,7 +75,11 @@ void BM_ThousandSpheresSettled(benchmark::State& state) {
     for (int i = 0; i < 1300; ++i) physics.physicsStep(kStep);
     for (auto _ : state) physics.physicsStep(kStep);
 }
-BENCHMARK(BM_ThousandSpheresSettled)->Iterations(500)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandSpheresSettled)
+    ->Iterations(500)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // Bare Bullet, the same scene and settings (no damping, our sleep thresholds), stepped the same way.
 void BM_BareBulletThousandSpheres(benchmark::State& state) {
@@ -101,7 +112,11 @@ void BM_BareBulletThousandSpheres(benchmark::State& state) {
     for (auto& b : bodies) world.removeRigidBody(b.get());
     world.removeCollisionObject(&floor);
 }
-BENCHMARK(BM_BareBulletThousandSpheres)->Iterations(500)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareBulletThousandSpheres)
+    ->Iterations(500)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // 200 static box triggers on a 20 x 10 grid, 2 m apart; one kinematic ball circles through them and a
 // behaviour on it hears every enter.
@@ -127,6 +142,10 @@ void BM_StaticTriggersOneMovingBody(benchmark::State& state) {
     }
     state.counters["enters"] = double(counter->enters);
 }
-BENCHMARK(BM_StaticTriggersOneMovingBody)->Iterations(2000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StaticTriggersOneMovingBody)
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

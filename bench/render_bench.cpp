@@ -1,13 +1,11 @@
 // Frame cost of the 3D pass at phone size (390x844) with the software rasteriser: 500 lit objects in
 // six materials and four meshes over a ground plane, fog on, a tenth of them moving each frame.
-#include <epoxy/gl.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <epoxy/gl.h>
 #include <new>
-
-#include <benchmark/benchmark.h>
 
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
@@ -48,7 +46,8 @@ Scene build(Engine& e, Renderer& r, int count) {
     const char* meshes[] = {"sphere", "cube", "cylinder", "capsule"};
     std::vector<std::shared_ptr<Material>> mats;
     for (int i = 0; i < 6; ++i)
-        mats.push_back(Material::create(ShaderKind::Lit, Color{0.3f + 0.12f * float(i), 0.8f - 0.1f * float(i), 0.5f, 1}));
+        mats.push_back(
+            Material::create(ShaderKind::Lit, Color{0.3f + 0.12f * float(i), 0.8f - 0.1f * float(i), 0.5f, 1}));
     GameObject* ground = e.createObject("ground");
     ground->transform().setLocalScale({4.f, 1.f, 4.f});
     auto* gr = ground->addComponent<MeshRenderer>();

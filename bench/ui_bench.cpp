@@ -4,10 +4,10 @@
 // With the GL backend the time is the main thread's: laying out, building and submitting the draws to
 // the driver (Mesa's software rasteriser here, so the figures say little about a phone's GPU).
 
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
 #include <new>
 
 #include "platform/core/Engine.h"
@@ -20,8 +20,6 @@
 #include "platform/ui/TextMesh.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/ui/UiTestSupport.h"
-
-#include <glm/gtc/matrix_transform.hpp>
 
 namespace {
 std::atomic<uint64_t> gAllocs{0};

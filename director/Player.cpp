@@ -104,8 +104,7 @@ Material& material(const std::shared_ptr<Material>& m, const char* field) {
 const Color& themeColor(const std::vector<Color>& colors, size_t t, const char* field) {
     if (t >= colors.size())
         throw ContentError(std::string("Player: ") + field + " has " + std::to_string(colors.size()) +
-                           " colours; colour theme " + std::to_string(t) + " needs at least " +
-                           std::to_string(t + 1));
+                           " colours; colour theme " + std::to_string(t) + " needs at least " + std::to_string(t + 1));
     return colors[t];
 }
 

@@ -32,9 +32,9 @@ int FloatingText::screenClass(int w, int h, std::string_view* logLine) {
         int w, h, list;
     };
     static constexpr Size kSizes[] = {
-        {1242, 2688, 0}, {1125, 2436, 0}, {828, 1792, 0},                                       // iPhone X class
-        {1536, 2048, 1}, {1668, 2224, 1}, {2048, 2732, 1}, {768, 1024, 1}, {1200, 1600, 1},    // iPad class
-        {1242, 2208, 2},                                                                         // iPhone 7 Plus
+        {1242, 2688, 0}, {1125, 2436, 0}, {828, 1792, 0},                                    // iPhone X class
+        {1536, 2048, 1}, {1668, 2224, 1}, {2048, 2732, 1}, {768, 1024, 1}, {1200, 1600, 1},  // iPad class
+        {1242, 2208, 2},                                                                     // iPhone 7 Plus
     };
     static constexpr std::string_view kLines[] = {"iPhoneX", "iPad", "iPhone7"};
     for (const Size& s : kSizes)

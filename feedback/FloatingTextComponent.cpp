@@ -35,7 +35,9 @@ void FloatingTextComponent::findParts() {
 namespace {
 RectTransform& rectOf(Component& c, const char* what) {
     auto* r = c.gameObject().getComponent<RectTransform>();
-    if (!r) throw ContentError(std::string("floating text: the ") + what + " \"" + c.gameObject().name + "\" has no RectTransform");
+    if (!r)
+        throw ContentError(std::string("floating text: the ") + what + " \"" + c.gameObject().name +
+                           "\" has no RectTransform");
     return *r;
 }
 }  // namespace
@@ -125,15 +127,14 @@ Routine FloatingTextComponent::animate() {
         // camera moves; while the point is behind the camera the text is hidden, not freed.
         Vec3 screen = onScreen ? startPosition : cam->worldToScreenPoint(startPosition);
         const bool visible = onScreen || screen.z >= 0.f;
-        RectTransform* holder = self.transform().parent()
-                                    ? self.transform().parent()->gameObject().getComponent<RectTransform>()
-                                    : nullptr;
+        RectTransform* holder =
+            self.transform().parent() ? self.transform().parent()->gameObject().getComponent<RectTransform>() : nullptr;
         const Vec2 origin = holder ? holder->screenRect().min() : Vec2{0.f};
         const float scale = self.canvasScale() > 0.f ? self.canvasScale() : 1.f;
         self.anchoredPosition = (Vec2{screen.x, screen.y} - origin) / scale;
 
-        labelRect.anchoredPosition = Vec2{animationDirection.x * std::clamp(ex, 0.f, 1.f),
-                                          animationDirection.y * std::clamp(ey, 0.f, 1.f)};
+        labelRect.anchoredPosition =
+            Vec2{animationDirection.x * std::clamp(ex, 0.f, 1.f), animationDirection.y * std::clamp(ey, 0.f, 1.f)};
         label.setEnabled(visible);
 
         timer += engine().time().deltaTime();

@@ -11,7 +11,9 @@ namespace nb {
 
 NB_DEFINE_COMPONENT(FramesPerSecond)
 
-void FramesPerSecond::reflect(TypeBuilder<FramesPerSecond>& t) { t.field("updateInterval", &FramesPerSecond::updateInterval); }
+void FramesPerSecond::reflect(TypeBuilder<FramesPerSecond>& t) {
+    t.field("updateInterval", &FramesPerSecond::updateInterval);
+}
 
 void FramesPerSecond::start() {
     label_ = gameObject().getComponent<Text>();

@@ -1,7 +1,6 @@
 // The whole game, headless: frames per second on the hardest level, the cost of building a level,
 // and the time from launch to the first interactive frame.
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 
 #include "app/GameApp.h"
@@ -25,9 +24,7 @@ AppOptions benchOptions(int level, bool render) {
     return o;
 }
 
-void tap(GameApp& app) {
-    app.input().queue().queueTap(Screen::width() * 0.5f, Screen::height() * 0.4f);
-}
+void tap(GameApp& app) { app.input().queue().queueTap(Screen::width() * 0.5f, Screen::height() * 0.4f); }
 
 // Level 8 in play: rings turning, sliders, a gate, the ball moving on a release every second.
 void hardestLevelFrames(benchmark::State& state) {
@@ -71,7 +68,12 @@ void launchToFirstInteractiveFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(launchToFirstInteractiveFrame)->Arg(0)->Arg(1)->ArgName("drawn")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(launchToFirstInteractiveFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("drawn")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 }  // namespace nb

@@ -23,8 +23,7 @@ void AnimationCurve::sortKeys() {
 }
 
 size_t AnimationCurve::addKey(Keyframe k) {
-    auto it = std::lower_bound(keys.begin(), keys.end(), k.time,
-                               [](const Keyframe& a, float t) { return a.time < t; });
+    auto it = std::lower_bound(keys.begin(), keys.end(), k.time, [](const Keyframe& a, float t) { return a.time < t; });
     if (it != keys.end() && it->time == k.time) {
         *it = k;
     } else {

@@ -19,7 +19,9 @@ void AnimatorParameter::reflect(TypeBuilder<AnimatorParameter>& t) {
         .field("defaultBool", &AnimatorParameter::defaultBool);
 }
 void AnimationBinding::reflect(TypeBuilder<AnimationBinding>& t) {
-    t.field("path", &AnimationBinding::path).field("property", &AnimationBinding::property).field("curve", &AnimationBinding::curve);
+    t.field("path", &AnimationBinding::path)
+        .field("property", &AnimationBinding::property)
+        .field("curve", &AnimationBinding::curve);
 }
 void AnimationClip::reflect(TypeBuilder<AnimationClip>& t) {
     t.field("curves", &AnimationClip::curves).field("length", &AnimationClip::length);
@@ -141,7 +143,8 @@ void Animator::rebuild() {
         for (auto& c : t.conditions) {
             int id = parameterId(c.parameter);
             if (id < 0) {
-                warnOnce("transition \"" + t.from + "\" -> \"" + t.to + "\": unknown parameter \"" + c.parameter + "\"");
+                warnOnce("transition \"" + t.from + "\" -> \"" + t.to + "\": unknown parameter \"" + c.parameter +
+                         "\"");
                 ok = false;
                 break;
             }
@@ -272,12 +275,24 @@ bool Animator::holds(const TransitionRt& t) const {
         const float v = p.type == AT::Int ? float(p.i) : p.f;
         bool ok = false;
         switch (c.mode) {
-            case AnimatorConditionMode::If: ok = p.b; break;
-            case AnimatorConditionMode::IfNot: ok = !p.b; break;
-            case AnimatorConditionMode::Greater: ok = v > c.threshold; break;
-            case AnimatorConditionMode::Less: ok = v < c.threshold; break;
-            case AnimatorConditionMode::Equals: ok = v == c.threshold; break;
-            case AnimatorConditionMode::NotEqual: ok = v != c.threshold; break;
+            case AnimatorConditionMode::If:
+                ok = p.b;
+                break;
+            case AnimatorConditionMode::IfNot:
+                ok = !p.b;
+                break;
+            case AnimatorConditionMode::Greater:
+                ok = v > c.threshold;
+                break;
+            case AnimatorConditionMode::Less:
+                ok = v < c.threshold;
+                break;
+            case AnimatorConditionMode::Equals:
+                ok = v == c.threshold;
+                break;
+            case AnimatorConditionMode::NotEqual:
+                ok = v != c.threshold;
+                break;
         }
         if (!ok) return false;
     }

@@ -120,7 +120,7 @@ private:
     struct Track {
         Handle<Transform> target;
         Prop prop;
-        uint8_t mask = 0;                        // which of x, y, z are animated
+        uint8_t mask = 0;  // which of x, y, z are animated
         std::array<const AnimationCurve*, 3> curves{};
     };
     struct StateRt {

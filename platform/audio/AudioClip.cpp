@@ -1,8 +1,7 @@
-#include <algorithm>
 #include "platform/audio/AudioClip.h"
 
 #include <SDL.h>
-
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/ContentError.h"
@@ -36,7 +35,8 @@ std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path
     // resampled sound back even after a flush. Its resampler also holds back a filter's length at the
     // end, so the sound is converted with a tail of silence and cut to its true length afterwards.
     SDL_AudioCVT cvt;
-    const int needed = SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, kChannels, kSampleRate);
+    const int needed =
+        SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, kChannels, kSampleRate);
     if (needed < 0) throw fail(std::string("cannot convert the sound: ") + SDL_GetError());
     const size_t inFrameBytes = size_t(SDL_AUDIO_BITSIZE(wav.format) / 8) * size_t(wav.channels);
     const size_t inFrames = inFrameBytes ? length / inFrameBytes : 0;

@@ -18,8 +18,8 @@ class AudioSource final : public Component {
     NB_COMPONENT(AudioSource)
 public:
     std::shared_ptr<AudioClip> clip;
-    float volume = 1.f;   // 0 .. 1
-    float pitch = 1.f;    // playback rate
+    float volume = 1.f;  // 0 .. 1
+    float pitch = 1.f;   // playback rate
     bool loop = false;
     bool mute = false;
     bool playOnAwake = true;  // plays `clip` whenever the source becomes live

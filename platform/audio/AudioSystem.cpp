@@ -1,7 +1,6 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 

@@ -84,7 +84,9 @@ public:
     void resolveAll() {
         for (auto& p : pending_) {
             Object* o = lookup(p.ref);
-            if (!o) throw ContentLoadError(file_ + ": " + p.where + ": reference \"" + p.ref + "\" names nothing in this file");
+            if (!o)
+                throw ContentLoadError(file_ + ": " + p.where + ": reference \"" + p.ref +
+                                       "\" names nothing in this file");
             std::string err = p.apply(o);
             if (!err.empty()) throw ContentLoadError(file_ + ": " + p.where + ": " + err);
         }
@@ -118,8 +120,8 @@ private:
 };
 
 namespace {
-const char* const kObjectKeys[] = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale",
-                                   "components", "children", "instance", "overrides"};
+const char* const kObjectKeys[] = {"id",       "name",  "tag",        "layer",    "active",   "position",
+                                   "rotation", "scale", "components", "children", "instance", "overrides"};
 bool isObjectKey(std::string_view k) {
     for (const char* o : kObjectKeys)
         if (k == o) return true;
@@ -306,7 +308,9 @@ ContentLoader::~ContentLoader() = default;
 std::filesystem::path ContentLoader::resolve(std::string_view path) const {
     std::filesystem::path p(path);
     if (path.empty()) throw ContentLoadError("an empty path");
-    if (p.is_absolute()) throw ContentLoadError("path \"" + std::string(path) + "\" is absolute; paths are relative to the content folder");
+    if (p.is_absolute())
+        throw ContentLoadError("path \"" + std::string(path) +
+                               "\" is absolute; paths are relative to the content folder");
     std::filesystem::path full = std::filesystem::weakly_canonical(root_ / p);
     auto rel = full.lexically_relative(root_);
     if (rel.empty() || *rel.begin() == "..")

@@ -39,7 +39,9 @@ Log& Engine::log() {
     return fallback;
 }
 
-void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void Engine::removeSystem(EngineSystem* s) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 // ---- objects -------------------------------------------------------------------------------------------
 
@@ -139,7 +141,8 @@ GameObject* Engine::cloneHierarchy(const GameObject& src, Transform* parent, Clo
         st.pairs.emplace_back(c.get(), &sc);
         o->components_.push_back(std::move(c));
     }
-    for (Transform* child : src.transform_->children_) cloneHierarchy(child->gameObject(), o->transform_, st, asTemplate);
+    for (Transform* child : src.transform_->children_)
+        cloneHierarchy(child->gameObject(), o->transform_, st, asTemplate);
     return o;
 }
 
@@ -452,8 +455,7 @@ void Engine::destroyAll() {
 
 void Engine::invoke(Behaviour& b, std::string_view method, float delay, float repeatRate) {
     const MethodInfo* m = b.typeInfo().method(method);
-    if (!m)
-        throw ContentError(b.typeInfo().name + " has no callable method \"" + std::string(method) + "\"");
+    if (!m) throw ContentError(b.typeInfo().name + " has no callable method \"" + std::string(method) + "\"");
     invokes_.push_back({&b, m, time_.time() + std::max(0.f, delay), repeatRate, invokeSeq_++});
 }
 
@@ -584,7 +586,8 @@ void Engine::reportHandlerError(const char* handler, const Object& where, const 
     uint64_t key = (uint64_t(std::hash<std::string_view>{}(handler)) << 20) ^ where.slot();
     if (!reportedErrors_.insert(key).second) return;
     std::string who;
-    if (auto* c = dynamic_cast<const Component*>(&where)) who = c->typeInfo().name + " on \"" + c->gameObject().name + "\"";
+    if (auto* c = dynamic_cast<const Component*>(&where))
+        who = c->typeInfo().name + " on \"" + c->gameObject().name + "\"";
     else if (auto* o = dynamic_cast<const GameObject*>(&where)) who = "\"" + o->name + "\"";
     log().error("content error in " + std::string(handler) + " of " + who + ": " + e.what());
 }

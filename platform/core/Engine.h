@@ -31,11 +31,11 @@ struct MethodInfo;
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    virtual void beginFrame() {}              // before anything else: poll input
-    virtual void physicsStep(float) {}        // after behaviours' physics steps: solver and contact reports
-    virtual void afterPhysics() {}            // pointer-over-collider events
-    virtual void render() {}                  // after end-of-frame destruction
-    virtual void endFrame() {}                // last: flush what changed
+    virtual void beginFrame() {}        // before anything else: poll input
+    virtual void physicsStep(float) {}  // after behaviours' physics steps: solver and contact reports
+    virtual void afterPhysics() {}      // pointer-over-collider events
+    virtual void render() {}            // after end-of-frame destruction
+    virtual void endFrame() {}          // last: flush what changed
     virtual void onComponentDestroyed(Component&) {}
 };
 
@@ -95,7 +95,7 @@ public:
 
     const std::vector<GameObject*>& rootObjects() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
-    GameObject* find(std::string_view name) const;                    // active objects, by name
+    GameObject* find(std::string_view name) const;  // active objects, by name
     GameObject* findWithTag(std::string_view tag) const;
     void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     // Every scene object, active or not (not templates), in no particular order.
@@ -187,7 +187,8 @@ private:
     void destroyNow(GameObject* o);
     void destroyComponentNow(Component* c);
     void compactLists();
-    GameObject* cloneHierarchy(const GameObject& src, Transform* parent, struct CloneState& state, bool asTemplate = false);
+    GameObject* cloneHierarchy(const GameObject& src, Transform* parent, struct CloneState& state,
+                               bool asTemplate = false);
     void wakeHierarchy(GameObject& o);
     int loading_ = 0;
 
@@ -195,7 +196,7 @@ private:
     Services services_;
     std::vector<EngineSystem*> systems_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // scene and template objects
-    std::vector<GameObject*> roots_;                     // scene roots, in order
+    std::vector<GameObject*> roots_;                    // scene roots, in order
     // Live, started behaviours per step (update, physics step, after-frame), in frame order; a behaviour
     // leaves a list once its handler for that step turns out to be the empty default.
     std::vector<Behaviour*> lists_[3];

@@ -281,7 +281,8 @@ struct FieldCodec<Handle<T>> {
             h = t;
             return;
         }
-        if (!j.is_string()) ctx.fail("expected a reference (an id string, null or {\"template\": ...}), found " + jsonTypeName(j));
+        if (!j.is_string())
+            ctx.fail("expected a reference (an id string, null or {\"template\": ...}), found " + jsonTypeName(j));
         std::string ref = j.get<std::string>();
         Handle<T>* target = &h;
         ctx.resolveReference(ref, [target, ref](Object* o) -> std::string {
@@ -348,10 +349,9 @@ struct FieldCodec<std::shared_ptr<A>> {
             }
         }
         if (!j.is_string()) ctx.fail("expected an asset path, found " + jsonTypeName(j));
-        auto p = ctx.loadAsset(std::type_index(typeid(A)), j.get<std::string>(),
-                               [](std::string_view path, LoadContext& c) -> std::shared_ptr<void> {
-                                   return A::loadAsset(path, c);
-                               });
+        auto p = ctx.loadAsset(
+            std::type_index(typeid(A)), j.get<std::string>(),
+            [](std::string_view path, LoadContext& c) -> std::shared_ptr<void> { return A::loadAsset(path, c); });
         a = std::static_pointer_cast<A>(p);
     }
     static void clone(std::shared_ptr<A>& d, const std::shared_ptr<A>& s, CloneContext&) { d = s; }  // shared
@@ -364,7 +364,9 @@ struct FieldCodec<std::shared_ptr<A>> {
 // ---- reflected structs ---------------------------------------------------------------------------------
 
 template <class S>
-concept ReflectedStruct = !std::is_base_of_v<Component, S> && requires(TypeBuilder<S>& b) { S::reflect(b); };
+concept ReflectedStruct = !std::is_base_of_v<Component, S> && requires(TypeBuilder<S> & b) {
+    S::reflect(b);
+};
 
 void readStruct(const TypeInfo& info, void* self, const Json& j, LoadContext& ctx);
 Json writeStruct(const TypeInfo& info, const void* self);
@@ -392,7 +394,9 @@ public:
         FieldInfo f;
         f.name = name;
         f.typeName = FieldCodec<M>::describe();
-        f.read = [member](void* self, const Json& j, LoadContext& ctx) { FieldCodec<M>::read(cast(self)->*member, j, ctx); };
+        f.read = [member](void* self, const Json& j, LoadContext& ctx) {
+            FieldCodec<M>::read(cast(self)->*member, j, ctx);
+        };
         f.clone = [member](void* self, const void* original, CloneContext& c) {
             FieldCodec<M>::clone(cast(self)->*member, cast(const_cast<void*>(original))->*member, c);
         };

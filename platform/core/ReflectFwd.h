@@ -14,14 +14,18 @@ struct EnumNames;
 }  // namespace nb
 
 // Put at the top of every component class. The class's .cpp defines `reflect` (its designer-set fields
-// and callable method names) and says NB_DEFINE_COMPONENT(T).
-#define NB_COMPONENT(T)                                     \
-public:                                                     \
-    static constexpr std::string_view kTypeName = #T;       \
-    static void reflect(::nb::TypeBuilder<T>& t);           \
-    const ::nb::TypeInfo& typeInfo() const override;        \
-                                                            \
+// and callable method names) and says NB_DEFINE_COMPONENT(T). NB_COMPONENT registers the class under its
+// C++ name; NB_COMPONENT_NAMED(T, "ContentName") under the name content files write, where the two differ
+// (`reflect` then maps each field's content name to its C++ member).
+#define NB_COMPONENT_NAMED(T, NAME)                     \
+public:                                                 \
+    static constexpr std::string_view kTypeName = NAME; \
+    static void reflect(::nb::TypeBuilder<T>& t);       \
+    const ::nb::TypeInfo& typeInfo() const override;    \
+                                                        \
 private:
+
+#define NB_COMPONENT(T) NB_COMPONENT_NAMED(T, #T)
 
 #define NB_DEFINE_COMPONENT(T) \
     const ::nb::TypeInfo& T::typeInfo() const { return ::nb::typeInfoOf<T>(); }

@@ -26,11 +26,23 @@ public:
     void setLocalEulerAngles(Vec3 e) { setLocalRotation(math::fromEuler(e)); }
     void setLocalPose(Vec3 p, Quat q);
 
-    Vec3 position() const { clean(); return worldPos_; }
-    Quat rotation() const { clean(); return worldRot_; }
+    Vec3 position() const {
+        clean();
+        return worldPos_;
+    }
+    Quat rotation() const {
+        clean();
+        return worldRot_;
+    }
     Vec3 eulerAngles() const { return math::toEuler(rotation()); }
-    Vec3 lossyScale() const { clean(); return worldScale_; }
-    const Mat4& localToWorld() const { clean(); return world_; }
+    Vec3 lossyScale() const {
+        clean();
+        return worldScale_;
+    }
+    const Mat4& localToWorld() const {
+        clean();
+        return world_;
+    }
     Mat4 worldToLocal() const;
     void setPosition(Vec3 p);
     void setRotation(Quat q);

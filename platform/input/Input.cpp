@@ -76,9 +76,12 @@ float Input::getAxisRaw(Axis a) const {
 
 float Input::getAxis(Axis a) const {
     switch (a) {
-        case Axis::Horizontal: return horizontal_;
-        case Axis::Vertical: return vertical_;
-        default: return getAxisRaw(a);
+        case Axis::Horizontal:
+            return horizontal_;
+        case Axis::Vertical:
+            return vertical_;
+        default:
+            return getAxisRaw(a);
     }
 }
 
@@ -123,12 +126,24 @@ void Input::beginFrame() {
 
 void Input::feed(const InputEvent& e) {
     switch (e.type) {
-        case InputEvent::Type::PointerDown: pointerDown(e.button, e.position); break;
-        case InputEvent::Type::PointerUp: pointerUp(e.button, e.position); break;
-        case InputEvent::Type::PointerMove: pointerMove(e.position); break;
-        case InputEvent::Type::FingerDown: fingerDown(e.finger, e.position); break;
-        case InputEvent::Type::FingerUp: fingerUp(e.finger, e.position); break;
-        case InputEvent::Type::FingerMove: fingerMove(e.finger, e.position); break;
+        case InputEvent::Type::PointerDown:
+            pointerDown(e.button, e.position);
+            break;
+        case InputEvent::Type::PointerUp:
+            pointerUp(e.button, e.position);
+            break;
+        case InputEvent::Type::PointerMove:
+            pointerMove(e.position);
+            break;
+        case InputEvent::Type::FingerDown:
+            fingerDown(e.finger, e.position);
+            break;
+        case InputEvent::Type::FingerUp:
+            fingerUp(e.finger, e.position);
+            break;
+        case InputEvent::Type::FingerMove:
+            fingerMove(e.finger, e.position);
+            break;
         case InputEvent::Type::KeyDown: {
             if (e.key == Key::None) break;
             ButtonState& k = keys_[size_t(e.key)];

@@ -41,12 +41,14 @@ namespace nb {
 struct InputEvent {
     enum class Type : uint8_t { PointerDown, PointerUp, PointerMove, FingerDown, FingerUp, FingerMove, KeyDown, KeyUp };
     Type type = Type::PointerMove;
-    uint8_t button = 0;   // mouse button: 0 left (the pointer), 1 right, 2 middle
+    uint8_t button = 0;  // mouse button: 0 left (the pointer), 1 right, 2 middle
     Key key = Key::None;
-    int64_t finger = 0;   // finger id for Finger* events
+    int64_t finger = 0;  // finger id for Finger* events
     Vec2 position{0.f};
 
-    static InputEvent pointerDown(Vec2 p, int button = 0) { return {Type::PointerDown, uint8_t(button), Key::None, 0, p}; }
+    static InputEvent pointerDown(Vec2 p, int button = 0) {
+        return {Type::PointerDown, uint8_t(button), Key::None, 0, p};
+    }
     static InputEvent pointerUp(Vec2 p, int button = 0) { return {Type::PointerUp, uint8_t(button), Key::None, 0, p}; }
     static InputEvent pointerMove(Vec2 p) { return {Type::PointerMove, 0, Key::None, 0, p}; }
     static InputEvent fingerDown(int64_t id, Vec2 p) { return {Type::FingerDown, 0, Key::None, id, p}; }
@@ -131,8 +133,8 @@ public:
 
     // ---- the pointer, as the game sees it ------------------------------------------------------------
     bool getMouseButton(int button) const;
-    bool getMouseButtonDown(int button) const;  // pressed this frame
-    bool getMouseButtonUp(int button) const;    // released this frame
+    bool getMouseButtonDown(int button) const;        // pressed this frame
+    bool getMouseButtonUp(int button) const;          // released this frame
     Vec2 mousePosition() const { return position_; }  // not hidden by consumption
     // The same, ignoring consumption.
     bool rawMouseButton(int button) const;

@@ -7,15 +7,14 @@ namespace nb {
 namespace {
 
 constexpr std::array<std::string_view, kKeyCount> kNames{
-    "",
-    "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
-    "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "up", "down", "left", "right",
-    "space", "enter", "escape", "tab", "backspace", "delete", "home", "end", "pageup", "pagedown",
-    "leftshift", "rightshift", "leftctrl", "rightctrl", "leftalt", "rightalt",
-    "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12",
-    "minus", "equals", "comma", "period", "slash", "backquote",
+    "",         "a",         "b",          "c",        "d",         "e",         "f",        "g",    "h",    "i",
+    "j",        "k",         "l",          "m",        "n",         "o",         "p",        "q",    "r",    "s",
+    "t",        "u",         "v",          "w",        "x",         "y",         "z",        "0",    "1",    "2",
+    "3",        "4",         "5",          "6",        "7",         "8",         "9",        "up",   "down", "left",
+    "right",    "space",     "enter",      "escape",   "tab",       "backspace", "delete",   "home", "end",  "pageup",
+    "pagedown", "leftshift", "rightshift", "leftctrl", "rightctrl", "leftalt",   "rightalt", "f1",   "f2",   "f3",
+    "f4",       "f5",        "f6",         "f7",       "f8",        "f9",        "f10",      "f11",  "f12",  "minus",
+    "equals",   "comma",     "period",     "slash",    "backquote",
 };
 
 struct Alias {
@@ -23,7 +22,7 @@ struct Alias {
     Key key;
 };
 constexpr Alias kAliases[] = {
-    {"return", Key::Enter}, {"esc", Key::Escape}, {"shift", Key::LeftShift},
+    {"return", Key::Enter},  {"esc", Key::Escape},  {"shift", Key::LeftShift},
     {"ctrl", Key::LeftCtrl}, {"alt", Key::LeftAlt},
 };
 

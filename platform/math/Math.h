@@ -6,7 +6,6 @@
 // (q = qY * qX * qZ) and are read back each in [0, 360).
 
 #include <cmath>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -20,13 +19,13 @@ using Mat4 = glm::mat4;
 
 // Linear RGBA, each channel nominally in [0, 1]. White and opaque by default.
 struct Color {
-  float r = 1, g = 1, b = 1, a = 1;
+    float r = 1, g = 1, b = 1, a = 1;
 
-  friend constexpr bool operator==(const Color&, const Color&) = default;
-  constexpr Vec4 toVec4() const { return {r, g, b, a}; }
-  static constexpr Color fromVec4(Vec4 v) { return {v.x, v.y, v.z, v.w}; }
-  // Channel-wise blend with t clamped to [0, 1].
-  static Color lerp(Color from, Color to, float t);
+    friend constexpr bool operator==(const Color&, const Color&) = default;
+    constexpr Vec4 toVec4() const { return {r, g, b, a}; }
+    static constexpr Color fromVec4(Vec4 v) { return {v.x, v.y, v.z, v.w}; }
+    // Channel-wise blend with t clamped to [0, 1].
+    static Color lerp(Color from, Color to, float t);
 };
 
 namespace math {
@@ -78,8 +77,7 @@ float smoothStep(float from, float to, float t);
 // caller's state between calls. Never overshoots the target; returns cur unchanged for deltaTime <= 0.
 float smoothDamp(float cur, float target, float& velocity, float smoothTime, float deltaTime,
                  float maxSpeed = INFINITY);
-Vec3 smoothDamp(Vec3 cur, Vec3 target, Vec3& velocity, float smoothTime, float deltaTime,
-                float maxSpeed = INFINITY);
+Vec3 smoothDamp(Vec3 cur, Vec3 target, Vec3& velocity, float smoothTime, float deltaTime, float maxSpeed = INFINITY);
 
 // Shortest-path spherical interpolation; t clamped.
 Quat slerp(Quat a, Quat b, float t);

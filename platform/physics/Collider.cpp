@@ -1,14 +1,13 @@
 #include "platform/physics/Collider.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-#include <string>
-
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -27,7 +26,9 @@ float maxOf(Vec3 v) { return std::max(v.x, std::max(v.y, v.z)); }
 
 // ---- Collider -------------------------------------------------------------------------------------------
 
-void Collider::reflect(TypeBuilder<Collider>& t) { t.field("center", &Collider::center_).field("isTrigger", &Collider::isTrigger_); }
+void Collider::reflect(TypeBuilder<Collider>& t) {
+    t.field("center", &Collider::center_).field("isTrigger", &Collider::isTrigger_);
+}
 
 Collider::Collider() = default;
 
@@ -97,7 +98,9 @@ Bounds BoxCollider::bounds() const {
 // ---- SphereCollider -------------------------------------------------------------------------------------
 
 NB_DEFINE_COMPONENT(SphereCollider)
-void SphereCollider::reflect(TypeBuilder<SphereCollider>& t) { t.base<Collider>().field("radius", &SphereCollider::radius_); }
+void SphereCollider::reflect(TypeBuilder<SphereCollider>& t) {
+    t.base<Collider>().field("radius", &SphereCollider::radius_);
+}
 
 void SphereCollider::setRadius(float r) {
     radius_ = r;
@@ -166,9 +169,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(Vec3 s) const {
     float r, hs;
     scaled(s, r, hs);
     switch (axis()) {
-        case 0: return std::make_unique<btCapsuleShapeX>(r, 2.f * hs);
-        case 2: return std::make_unique<btCapsuleShapeZ>(r, 2.f * hs);
-        default: return std::make_unique<btCapsuleShape>(r, 2.f * hs);
+        case 0:
+            return std::make_unique<btCapsuleShapeX>(r, 2.f * hs);
+        case 2:
+            return std::make_unique<btCapsuleShapeZ>(r, 2.f * hs);
+        default:
+            return std::make_unique<btCapsuleShape>(r, 2.f * hs);
     }
 }
 

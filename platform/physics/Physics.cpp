@@ -1,13 +1,12 @@
 #include "platform/physics/Physics.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string>
-
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <algorithm>
+#include <btBulletDynamicsCommon.h>
+#include <cmath>
+#include <string>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -21,9 +20,9 @@ namespace {
 // What a Bullet object's user pointer is.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
 
-constexpr float kMaxRayDistance = 1e6f;  // longer rays lose all precision in Bullet's float tests
-constexpr float kTouching = 1e-4f;       // overlap queries count a contact this close as touching
-constexpr float kUnknownDistance = 1e30f; // a pair entry whose points have not been read
+constexpr float kMaxRayDistance = 1e6f;    // longer rays lose all precision in Bullet's float tests
+constexpr float kTouching = 1e-4f;         // overlap queries count a contact this close as touching
+constexpr float kUnknownDistance = 1e30f;  // a pair entry whose points have not been read
 
 int clampLayer(int layer) { return layer < 0 ? 0 : layer > 31 ? 31 : layer; }
 
@@ -146,7 +145,8 @@ Physics::Physics(Engine& engine) : engine_(engine) {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_ =
+        std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(bt::vec(gravity_));  // bodies take theirs from us each step (drag scales it)
     world_->setForceUpdateAllAabbs(false);  // statics update when they move, not every step
     filter_ = std::make_unique<Filter>();
@@ -312,7 +312,8 @@ void Physics::removeCollider(Collider& c) {
         // An enter not yet heard is still on its way in this step's reports (every delivered report sets
         // its side's bit): the other side hears it now, then the exit.
         if (!(s.entered & (cIsA ? 2u : 1u))) {
-            auto it = std::lower_bound(reports_.begin(), reports_.end(), s, [](const Report& r, const PairState& x) { return pairLess(r, x); });
+            auto it = std::lower_bound(reports_.begin(), reports_.end(), s,
+                                       [](const Report& r, const PairState& x) { return pairLess(r, x); });
             Side side;
             if (it != reports_.end() && it->key == s.key && it->trigger == s.trigger && it->kind == Report::Enter)
                 side = sideOf(*it, !cIsA);
@@ -430,7 +431,7 @@ void Physics::addBody(Rigidbody& b) {
     b.index_ = int32_t(bodies_.size());
     bodies_.push_back(&b);
     btRigidBody::btRigidBodyConstructionInfo info(b.mass_, nullptr, emptyShape_.get(), btVector3(1, 1, 1));
-    info.m_linearDamping = 0;   // drag is ours: 1 / (1 + drag * step)
+    info.m_linearDamping = 0;  // drag is ours: 1 / (1 + drag * step)
     info.m_angularDamping = 0;
     b.body_ = std::make_unique<btRigidBody>(info);
     btRigidBody& rb = *b.body_;
@@ -527,7 +528,8 @@ void Physics::rebuildBody(Rigidbody& b) {
     if (volume > 0.f) com /= volume;
 
     btCollisionShape* shape = emptyShape_.get();
-    if (b.solids_.size() == 1 && std::abs(glm::dot(inv * b.solids_[0]->transform().rotation(), Quat(1, 0, 0, 0))) > 1 - 1e-6f) {
+    if (b.solids_.size() == 1 &&
+        std::abs(glm::dot(inv * b.solids_[0]->transform().rotation(), Quat(1, 0, 0, 0))) > 1 - 1e-6f) {
         shape = b.solids_[0]->shape_.get();  // one part, lined up with the body: no compound needed
     } else if (!b.solids_.empty()) {
         b.compound_ = std::make_unique<btCompoundShape>(true, int(b.solids_.size()));
@@ -691,7 +693,8 @@ void Physics::syncAll() {
     }
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Rigidbody& b = *bodies_[i];
-        if (b.isKinematic_ != b.appliedKinematic_ || b.mass_ != b.appliedMass_ || b.constraints_ != b.appliedConstraints_)
+        if (b.isKinematic_ != b.appliedKinematic_ || b.mass_ != b.appliedMass_ ||
+            b.constraints_ != b.appliedConstraints_)
             applySettings(b);
         if (b.shapeDirty_) {
             rebuildBody(b);
@@ -712,7 +715,8 @@ void Physics::prepareBodies(float step) {
         if (b.hasMovePosition_ || b.hasMoveRotation_) {
             const btTransform& now = rb.getWorldTransform();
             const Quat q = b.hasMoveRotation_ ? b.moveRotation_ : bt::quat(now.getRotation());
-            const Vec3 p = b.hasMovePosition_ ? b.movePosition_ : bt::vec(now.getOrigin()) - bt::quat(now.getRotation()) * b.com_;
+            const Vec3 p =
+                b.hasMovePosition_ ? b.movePosition_ : bt::vec(now.getOrigin()) - bt::quat(now.getRotation()) * b.com_;
             placeBody(b, p, q);
             b.hasMovePosition_ = b.hasMoveRotation_ = false;
             b.moved_ = true;
@@ -993,7 +997,8 @@ Physics::Side Physics::sideOf(const Report& r, bool forA) const {
 
 void Physics::deliver(Report& r) {
     auto stateOf = [&]() -> PairState* {
-        auto it = std::lower_bound(state_.begin(), state_.end(), r, [](const PairState& s, const Report& x) { return pairLess(s, x); });
+        auto it = std::lower_bound(state_.begin(), state_.end(), r,
+                                   [](const PairState& s, const Report& x) { return pairLess(s, x); });
         return it != state_.end() && it->key == r.key && it->trigger == r.trigger ? &*it : nullptr;
     };
     for (int side = 0; side < 2; ++side) {
@@ -1042,9 +1047,15 @@ void Physics::deliverSide(int kind, bool trigger, Collider& self, Collider& othe
             if (!b || !b->isLive()) continue;
             if (trigger) {
                 switch (kind) {
-                    case Report::Enter: engine_.guarded("onTriggerEnter", *b, [&] { b->onTriggerEnter(*oc); }); break;
-                    case Report::Stay: engine_.guarded("onTriggerStay", *b, [&] { b->onTriggerStay(*oc); }); break;
-                    default: engine_.guarded("onTriggerExit", *b, [&] { b->onTriggerExit(*oc); }); break;
+                    case Report::Enter:
+                        engine_.guarded("onTriggerEnter", *b, [&] { b->onTriggerEnter(*oc); });
+                        break;
+                    case Report::Stay:
+                        engine_.guarded("onTriggerStay", *b, [&] { b->onTriggerStay(*oc); });
+                        break;
+                    default:
+                        engine_.guarded("onTriggerExit", *b, [&] { b->onTriggerExit(*oc); });
+                        break;
                 }
                 continue;
             }
@@ -1057,9 +1068,15 @@ void Physics::deliverSide(int kind, bool trigger, Collider& self, Collider& othe
             c.impulse = side.impulse;
             c.contacts = side.contacts;
             switch (kind) {
-                case Report::Enter: engine_.guarded("onCollisionEnter", *b, [&] { b->onCollisionEnter(c); }); break;
-                case Report::Stay: engine_.guarded("onCollisionStay", *b, [&] { b->onCollisionStay(c); }); break;
-                default: engine_.guarded("onCollisionExit", *b, [&] { b->onCollisionExit(c); }); break;
+                case Report::Enter:
+                    engine_.guarded("onCollisionEnter", *b, [&] { b->onCollisionEnter(c); });
+                    break;
+                case Report::Stay:
+                    engine_.guarded("onCollisionStay", *b, [&] { b->onCollisionStay(c); });
+                    break;
+                default:
+                    engine_.guarded("onCollisionExit", *b, [&] { b->onCollisionExit(c); });
+                    break;
             }
         }
     }
@@ -1086,7 +1103,9 @@ bool Physics::raycast(const Ray& ray, float maxDistance, RaycastHit& hit, uint32
         bool triggers = true;
         Collider* collider = nullptr;
         btVector3 normal{0, 0, 0};
-        bool needsCollision(btBroadphaseProxy* p) const override { return (uint32_t(p->m_collisionFilterGroup) & mask) != 0; }
+        bool needsCollision(btBroadphaseProxy* p) const override {
+            return (uint32_t(p->m_collisionFilterGroup) & mask) != 0;
+        }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
             const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             Collider* c = colliderAt(*r.m_collisionObject, child);
@@ -1094,7 +1113,8 @@ bool Physics::raycast(const Ray& ray, float maxDistance, RaycastHit& hit, uint32
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = r.m_collisionObject;
             collider = c;
-            normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             return r.m_hitFraction;
         }
     } cb;
@@ -1110,7 +1130,8 @@ bool Physics::raycast(const Ray& ray, float maxDistance, RaycastHit& hit, uint32
     return true;
 }
 
-int Physics::raycastAll(const Ray& ray, float maxDistance, std::vector<RaycastHit>& out, uint32_t layerMask, QueryTriggers q) {
+int Physics::raycastAll(const Ray& ray, float maxDistance, std::vector<RaycastHit>& out, uint32_t layerMask,
+                        QueryTriggers q) {
     out.clear();
     const float len = glm::length(ray.direction);
     if (!(len > 1e-9f) || !(maxDistance > 0.f) || layerMask == 0) return 0;
@@ -1123,7 +1144,9 @@ int Physics::raycastAll(const Ray& ray, float maxDistance, std::vector<RaycastHi
         Vec3 origin{0.f}, dir{0.f};
         float dist = 0.f;
         std::vector<RaycastHit>* out = nullptr;
-        bool needsCollision(btBroadphaseProxy* p) const override { return (uint32_t(p->m_collisionFilterGroup) & mask) != 0; }
+        bool needsCollision(btBroadphaseProxy* p) const override {
+            return (uint32_t(p->m_collisionFilterGroup) & mask) != 0;
+        }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
             const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             Collider* c = colliderAt(*r.m_collisionObject, child);
@@ -1132,8 +1155,9 @@ int Physics::raycastAll(const Ray& ray, float maxDistance, std::vector<RaycastHi
             RaycastHit h;
             h.distance = float(r.m_hitFraction) * dist;
             h.point = origin + dir * h.distance;
-            const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            const btVector3 n = normalInWorldSpace
+                                    ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             h.normal = glm::normalize(bt::vec(n));
             h.collider = c;
             h.rigidbody = c->body_;
@@ -1152,7 +1176,8 @@ int Physics::raycastAll(const Ray& ray, float maxDistance, std::vector<RaycastHi
     return int(out.size());
 }
 
-int Physics::overlapSphere(Vec3 centre, float radius, std::vector<Collider*>& out, uint32_t layerMask, QueryTriggers q) {
+int Physics::overlapSphere(Vec3 centre, float radius, std::vector<Collider*>& out, uint32_t layerMask,
+                           QueryTriggers q) {
     out.clear();
     if (!(radius >= 0.f) || layerMask == 0) return 0;
     prepareQueries();
@@ -1165,7 +1190,8 @@ int Physics::overlapSphere(Vec3 centre, float radius, std::vector<Collider*>& ou
         std::vector<const btCollisionObject*>* out = nullptr;
         uint32_t mask = 0;
         bool process(const btBroadphaseProxy* p) override {
-            if (uint32_t(p->m_collisionFilterGroup) & mask) out->push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
+            if (uint32_t(p->m_collisionFilterGroup) & mask)
+                out->push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
             return true;
         }
     } candidates;
@@ -1189,7 +1215,8 @@ int Physics::overlapSphere(Vec3 centre, float radius, std::vector<Collider*>& ou
             int index = queryIs0 ? index1 : index0;
             if (index < 0) index = w->m_index;
             Collider* c = colliderAt(*w->getCollisionObject(), index);
-            if (!c || c->queryMark_ == mark || !(mask & (1u << c->layer_)) || (!triggers && c->registeredTrigger_)) return 0;
+            if (!c || c->queryMark_ == mark || !(mask & (1u << c->layer_)) || (!triggers && c->registeredTrigger_))
+                return 0;
             c->queryMark_ = mark;
             out->push_back(c);
             return 0;

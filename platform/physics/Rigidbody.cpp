@@ -1,12 +1,11 @@
 #include "platform/physics/Rigidbody.h"
 
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
-
-#include <BulletDynamics/Dynamics/btRigidBody.h>
-#include <BulletCollision/CollisionShapes/btCompoundShape.h>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -177,10 +176,18 @@ Vec3 Rigidbody::worldCenterOfMass() const {
 
 void Rigidbody::addForce(Vec3 f, ForceMode mode) {
     switch (mode) {
-        case ForceMode::Force: force_ += f; break;
-        case ForceMode::Acceleration: acceleration_ += f; break;
-        case ForceMode::Impulse: impulse_ += f; break;
-        case ForceMode::VelocityChange: velocityChange_ += f; break;
+        case ForceMode::Force:
+            force_ += f;
+            break;
+        case ForceMode::Acceleration:
+            acceleration_ += f;
+            break;
+        case ForceMode::Impulse:
+            impulse_ += f;
+            break;
+        case ForceMode::VelocityChange:
+            velocityChange_ += f;
+            break;
     }
     hasPending_ = true;
     wakeUp();
@@ -188,10 +195,18 @@ void Rigidbody::addForce(Vec3 f, ForceMode mode) {
 
 void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
     switch (mode) {
-        case ForceMode::Force: torque_ += t; break;
-        case ForceMode::Acceleration: angularAcceleration_ += glm::radians(t); break;
-        case ForceMode::Impulse: angularImpulse_ += t; break;
-        case ForceMode::VelocityChange: angularVelocityChange_ += glm::radians(t); break;
+        case ForceMode::Force:
+            torque_ += t;
+            break;
+        case ForceMode::Acceleration:
+            angularAcceleration_ += glm::radians(t);
+            break;
+        case ForceMode::Impulse:
+            angularImpulse_ += t;
+            break;
+        case ForceMode::VelocityChange:
+            angularVelocityChange_ += glm::radians(t);
+            break;
     }
     hasPending_ = true;
     wakeUp();
@@ -202,10 +217,18 @@ void Rigidbody::addForceAtPosition(Vec3 f, Vec3 position, ForceMode mode) {
     const Vec3 arm = position - worldCenterOfMass();
     // The turning part: a force (or acceleration times mass) makes a torque, an impulse an angular impulse.
     switch (mode) {
-        case ForceMode::Force: torque_ += glm::cross(arm, f); break;
-        case ForceMode::Acceleration: torque_ += glm::cross(arm, f * mass_); break;
-        case ForceMode::Impulse: angularImpulse_ += glm::cross(arm, f); break;
-        case ForceMode::VelocityChange: angularImpulse_ += glm::cross(arm, f * mass_); break;
+        case ForceMode::Force:
+            torque_ += glm::cross(arm, f);
+            break;
+        case ForceMode::Acceleration:
+            torque_ += glm::cross(arm, f * mass_);
+            break;
+        case ForceMode::Impulse:
+            angularImpulse_ += glm::cross(arm, f);
+            break;
+        case ForceMode::VelocityChange:
+            angularImpulse_ += glm::cross(arm, f * mass_);
+            break;
     }
 }
 

@@ -30,7 +30,8 @@ GameObject* AssetFileContext::loadTemplate(std::string_view path) {
     fail("an asset file cannot load templates (\"" + std::string(path) + "\")");
 }
 
-std::shared_ptr<void> AssetFileContext::loadAsset(std::type_index type, std::string_view path, const AssetLoader& loader) {
+std::shared_ptr<void> AssetFileContext::loadAsset(std::type_index type, std::string_view path,
+                                                  const AssetLoader& loader) {
     if (parent_) return parent_->loadAsset(type, path, loader);
     return loader(path, *this);
 }

@@ -1,15 +1,13 @@
 #include "platform/render/GlBackend.h"
 
-#include "platform/render/GlShader.h"
-
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <epoxy/gl.h>
 #include <stdexcept>
 #include <string>
 
+#include "platform/render/GlShader.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"
@@ -120,7 +118,8 @@ void main() {
 )";
 
 GlBackend::Program link(bool gles, const char* defines, const char* vs, const char* fs) {
-    const std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    const std::string head =
+        gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     GlBackend::Program p;
     p.id = gl::linkProgram(head + defines + vs, head + defines + fs, "renderer");
     auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
@@ -162,7 +161,8 @@ GLuint makeTexture(const PixelImage& im, TextureFilter filter, TextureWrap wrap,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, lin ? GL_LINEAR : GL_NEAREST);
     if (mips) {
         glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, lin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        lin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, lin ? GL_LINEAR : GL_NEAREST);
     }
@@ -211,11 +211,14 @@ GlBackend::GlBackend() : id_(g_nextBackendId++), alive_(std::make_shared<int>(0)
     glBindVertexArray(dynVao_);
     glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kDynStride, reinterpret_cast<void*>(offsetof(Renderer::DynVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kDynStride,
+                          reinterpret_cast<void*>(offsetof(Renderer::DynVertex, position)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kDynStride, reinterpret_cast<void*>(offsetof(Renderer::DynVertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kDynStride,
+                          reinterpret_cast<void*>(offsetof(Renderer::DynVertex, uv)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, kDynStride, reinterpret_cast<void*>(offsetof(Renderer::DynVertex, color)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, kDynStride,
+                          reinterpret_cast<void*>(offsetof(Renderer::DynVertex, color)));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -390,8 +393,8 @@ void GlBackend::draw(const Renderer::FrameData& f) {
             }
             if (b.material != mat) {
                 mat = b.material;
-                const Color c = mat->color, c1 = mat->slotColor(Material::kColor1), c2 = mat->slotColor(Material::kColor2),
-                            e = mat->slotColor(Material::kEmission);
+                const Color c = mat->color, c1 = mat->slotColor(Material::kColor1),
+                            c2 = mat->slotColor(Material::kColor2), e = mat->slotColor(Material::kEmission);
                 glUniform4f(p.color, c.r, c.g, c.b, c.a);
                 glUniform4f(p.color1, c1.r, c1.g, c1.b, c1.a);
                 glUniform4f(p.color2, c2.r, c2.g, c2.b, c2.a);
@@ -408,7 +411,8 @@ void GlBackend::draw(const Renderer::FrameData& f) {
                                       reinterpret_cast<void*>(base + offsetof(Renderer::Instance, normal) + c * 16));
             const SubMesh& sm = mesh->subMeshes()[b.subMesh];
             glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.count), GL_UNSIGNED_INT,
-                                    reinterpret_cast<void*>(size_t(sm.start) * sizeof(uint32_t)), GLsizei(b.instanceCount));
+                                    reinterpret_cast<void*>(size_t(sm.start) * sizeof(uint32_t)),
+                                    GLsizei(b.instanceCount));
         }
     }
 
@@ -450,8 +454,7 @@ bool GlBackend::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
     w = lastWidth_;
     h = lastHeight_;
     if (w <= 0 || h <= 0) return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     rgba.resize(size_t(w) * size_t(h) * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

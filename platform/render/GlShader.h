@@ -1,6 +1,5 @@
 #pragma once
 #include <epoxy/gl.h>
-
 #include <string>
 
 namespace nb::gl {

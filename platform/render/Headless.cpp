@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <stdexcept>
-
 #include <unistd.h>
 
 namespace nb {

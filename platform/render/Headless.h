@@ -25,7 +25,8 @@ public:
     HeadlessRenderer(Engine& engine, Options options);
     explicit HeadlessRenderer(Engine& engine) : HeadlessRenderer(engine, Options{}) {}
     // Null (with the reason) instead of throwing: for tests that skip without GL.
-    static std::unique_ptr<HeadlessRenderer> tryCreate(Engine& engine, Options options = {}, std::string* error = nullptr);
+    static std::unique_ptr<HeadlessRenderer> tryCreate(Engine& engine, Options options = {},
+                                                       std::string* error = nullptr);
     ~HeadlessRenderer();
 
     Window& window() { return *window_; }

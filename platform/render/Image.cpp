@@ -1,7 +1,6 @@
 #include "platform/render/Image.h"
 
 #include <fstream>
-
 #include <stb_image.h>
 #include <stb_image_write.h>
 

@@ -8,7 +8,8 @@
 namespace nb {
 
 namespace {
-constexpr std::array<std::string_view, Material::kSlotCount> kSlotNames{"_Color", "_Color1", "_Color2", "_EmissionColor"};
+constexpr std::array<std::string_view, Material::kSlotCount> kSlotNames{"_Color", "_Color1", "_Color2",
+                                                                        "_EmissionColor"};
 }
 
 int Material::propertyId(std::string_view n) {

@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/math/Math.h"
 
@@ -42,12 +41,13 @@ public:
 
     std::string name;
     ShaderKind shader = ShaderKind::Lit;
-    Color color;                          // "_Color"
-    std::shared_ptr<Texture> texture;     // optional, multiplies the colour
-    bool transparent = false;             // alpha-blended, drawn after opaque geometry
+    Color color;                       // "_Color"
+    std::shared_ptr<Texture> texture;  // optional, multiplies the colour
+    bool transparent = false;          // alpha-blended, drawn after opaque geometry
 
     Material() = default;
-    explicit Material(ShaderKind s, Color c = {}, std::string n = "material") : name(std::move(n)), shader(s), color(c) {}
+    explicit Material(ShaderKind s, Color c = {}, std::string n = "material")
+        : name(std::move(n)), shader(s), color(c) {}
     static std::shared_ptr<Material> create(ShaderKind s, Color c = {}, std::string n = "material") {
         return std::make_shared<Material>(s, c, std::move(n));
     }

@@ -72,8 +72,7 @@ void Mesh::setBoneWeights(std::vector<BoneWeight> w) {
         float sum = b.weight[0] + b.weight[1] + b.weight[2] + b.weight[3];
         if (sum > 0.f)
             for (float& x : b.weight) x /= sum;
-        else
-            b.weight = {1.f, 0.f, 0.f, 0.f};
+        else b.weight = {1.f, 0.f, 0.f, 0.f};
     }
     boneWeights_ = std::move(w);
     ++version_;
@@ -233,7 +232,8 @@ std::shared_ptr<Mesh> makeRounded(std::string name, int segments, int ringsPerHa
             cur.push_back(b.vert(pos, nrm, {float(s) / float(segments), (pos.y + totalH * 0.5f) / totalH}));
         }
         if (!prev.empty())
-            for (int s = 0; s < segments; ++s) b.quad(prev[size_t(s)], prev[size_t(s + 1)], cur[size_t(s + 1)], cur[size_t(s)]);
+            for (int s = 0; s < segments; ++s)
+                b.quad(prev[size_t(s)], prev[size_t(s + 1)], cur[size_t(s + 1)], cur[size_t(s)]);
         prev = cur;
     }
     return b.done(std::move(name));
@@ -317,7 +317,8 @@ std::vector<glm::vec<N, float>> readTuples(const Json& j, const char* key, LoadC
     const Json& a = j[key];
     if (!a.is_array()) ctx.fail("expected a flat list of numbers, found " + jsonTypeName(a));
     if (a.size() % N != 0)
-        ctx.fail("expected groups of " + std::to_string(N) + " numbers, found " + std::to_string(a.size()) + " numbers");
+        ctx.fail("expected groups of " + std::to_string(N) + " numbers, found " + std::to_string(a.size()) +
+                 " numbers");
     out.resize(a.size() / N);
     for (size_t i = 0; i < a.size(); ++i) {
         if (!a[i].is_number()) {
@@ -330,13 +331,15 @@ std::vector<glm::vec<N, float>> readTuples(const Json& j, const char* key, LoadC
 }
 
 uint32_t readIndex(const Json& v, LoadContext& ctx) {
-    if (!v.is_number_integer() || v.get<long long>() < 0) ctx.fail("expected a non-negative integer, found " + jsonTypeName(v));
+    if (!v.is_number_integer() || v.get<long long>() < 0)
+        ctx.fail("expected a non-negative integer, found " + jsonTypeName(v));
     return uint32_t(v.get<long long>());
 }
 
 void readMeshInto(Mesh& m, const Json& j, LoadContext& ctx) {
     if (!j.is_object()) ctx.fail("expected a mesh object, found " + jsonTypeName(j));
-    static const char* known[] = {"name", "positions", "normals", "uvs", "indices", "submeshes", "boneWeights", "bindPoses", "blendShapes"};
+    static const char* known[] = {"name",      "positions",   "normals",   "uvs",        "indices",
+                                  "submeshes", "boneWeights", "bindPoses", "blendShapes"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;
@@ -416,7 +419,8 @@ void readMeshInto(Mesh& m, const Json& j, LoadContext& ctx) {
         if (!a.is_array()) ctx.fail("expected a list of blend shapes, found " + jsonTypeName(a));
         for (size_t i = 0; i < a.size(); ++i) {
             LoadScope e(ctx, i);
-            if (!a[i].is_object() || !a[i].contains("positions")) ctx.fail("expected {\"name\", \"positions\", \"normals\"?}");
+            if (!a[i].is_object() || !a[i].contains("positions"))
+                ctx.fail("expected {\"name\", \"positions\", \"normals\"?}");
             BlendShape bs;
             bs.name = a[i].value("name", "shape" + std::to_string(i));
             bs.deltaPositions = readTuples<3>(a[i], "positions", ctx);

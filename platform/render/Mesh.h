@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/math/Math.h"
 #include "platform/render/Bounds.h"
@@ -89,8 +88,14 @@ public:
     void setBindPoses(std::vector<Mat4> b);
     void addBlendShape(BlendShape s);
     // In-place updates of the same vertex count (skinning output): no reallocation.
-    std::vector<Vec3>& editPositions() { ++version_; return positions_; }
-    std::vector<Vec3>& editNormals() { ++version_; return normals_; }
+    std::vector<Vec3>& editPositions() {
+        ++version_;
+        return positions_;
+    }
+    std::vector<Vec3>& editNormals() {
+        ++version_;
+        return normals_;
+    }
     void recalculateNormals();
     void recalculateBounds();
 

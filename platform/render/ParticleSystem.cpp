@@ -202,7 +202,8 @@ void ParticleSystem::simulate(float dt) {
             const float step = std::min(left, dur - time_);
             time_ += step;
             left -= step;
-            while (burstCursor_ < bursts.size() && bursts[burstCursor_].time <= time_) emit(bursts[burstCursor_++].count);
+            while (burstCursor_ < bursts.size() && bursts[burstCursor_].time <= time_)
+                emit(bursts[burstCursor_++].count);
             emitCarry_ += rateOverTime * step;
             const int n = int(emitCarry_);
             emitCarry_ -= float(n);

@@ -63,8 +63,8 @@ public:
     FloatRange startRotation{0.f};    // degrees about the view axis
     FloatRange angularVelocity{0.f};  // degrees per second
     ColorRange startColor;
-    float gravityModifier = 0.f;      // times 9.81 m/s² downwards
-    float drag = 0.f;                 // fraction of speed lost per second
+    float gravityModifier = 0.f;  // times 9.81 m/s² downwards
+    float drag = 0.f;             // fraction of speed lost per second
     int maxParticles = 200;
     // emission
     float rateOverTime = 10.f;
@@ -131,7 +131,7 @@ private:
     bool prepared_ = false;
     bool playing_ = false;
     bool emitting_ = false;
-    float time_ = 0.f;      // within the current cycle
+    float time_ = 0.f;  // within the current cycle
     float delayLeft_ = 0.f;
     float emitCarry_ = 0.f;
     size_t burstCursor_ = 0;  // the next burst of this cycle (bursts are sorted by time)
@@ -147,7 +147,9 @@ struct FieldCodec<FloatRange> {
     static std::string describe() { return "a number or {\"min\", \"max\"}"; }
     static void read(FloatRange& v, const Json& j, LoadContext& ctx);
     static void clone(FloatRange& d, const FloatRange& s, CloneContext&) { d = s; }
-    static Json write(const FloatRange& v) { return v.min == v.max ? Json(v.min) : Json{{"min", v.min}, {"max", v.max}}; }
+    static Json write(const FloatRange& v) {
+        return v.min == v.max ? Json(v.min) : Json{{"min", v.min}, {"max", v.max}};
+    }
 };
 
 template <>

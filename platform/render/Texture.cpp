@@ -1,7 +1,7 @@
 #include "platform/render/Texture.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Reflect.h"

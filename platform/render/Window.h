@@ -1,9 +1,8 @@
 #pragma once
+#include <SDL.h>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <SDL.h>
 
 #include "platform/math/Math.h"
 
@@ -11,13 +10,13 @@ namespace nb {
 
 struct WindowOptions {
     std::string title = "Number Ball";
-    int width = 390;   // logical pixels (phone portrait)
+    int width = 390;  // logical pixels (phone portrait)
     int height = 844;
     bool resizable = true;
-    bool highDpi = true;     // the drawable may have more pixels than the window
-    bool vsync = true;       // where the platform offers it
-    bool offscreen = false;  // no visible window: sets SDL_VIDEODRIVER=offscreen before SDL starts
-    bool preferGles = false; // try OpenGL ES 3.0 before desktop 3.3 core
+    bool highDpi = true;      // the drawable may have more pixels than the window
+    bool vsync = true;        // where the platform offers it
+    bool offscreen = false;   // no visible window: sets SDL_VIDEODRIVER=offscreen before SDL starts
+    bool preferGles = false;  // try OpenGL ES 3.0 before desktop 3.3 core
 };
 
 // The SDL window and its GL context (3.3 core, or ES 3.0 where that is all there is), current on the

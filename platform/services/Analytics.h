@@ -28,64 +28,64 @@ std::string_view toString(ProgressionStatus status);
 
 class Analytics {
 public:
-  struct Event {
-    std::chrono::system_clock::time_point time;
-    ProgressionStatus status = ProgressionStatus::Start;
-    std::vector<std::string> labels;  // one or two
-    int score = 0;
-  };
+    struct Event {
+        std::chrono::system_clock::time_point time;
+        ProgressionStatus status = ProgressionStatus::Start;
+        std::vector<std::string> labels;  // one or two
+        int score = 0;
+    };
 
-  // Both pointers are optional and must outlive this client: the log for write failures (else stderr),
-  // the clock for the events' times (else the system clock).
-  explicit Analytics(Log* log = nullptr, const LocalClock* clock = nullptr);
-  ~Analytics();  // writes everything sent so far, then stops the writer
-  Analytics(const Analytics&) = delete;
-  Analytics& operator=(const Analytics&) = delete;
+    // Both pointers are optional and must outlive this client: the log for write failures (else stderr),
+    // the clock for the events' times (else the system clock).
+    explicit Analytics(Log* log = nullptr, const LocalClock* clock = nullptr);
+    ~Analytics();  // writes everything sent so far, then stops the writer
+    Analytics(const Analytics&) = delete;
+    Analytics& operator=(const Analytics&) = delete;
 
-  // Starts writing to <dataDir>/analytics.jsonl. An empty session id draws a random one.
-  // Later calls are ignored: a session has one file, one id and one version.
-  void initialize(std::filesystem::path dataDir, std::string version, std::string sessionId = {});
-  bool initialized() const;
+    // Starts writing to <dataDir>/analytics.jsonl. An empty session id draws a random one.
+    // Later calls are ignored: a session has one file, one id and one version.
+    void initialize(std::filesystem::path dataDir, std::string version, std::string sessionId = {});
+    bool initialized() const;
 
-  void progressionEvent(ProgressionStatus status, std::string_view label1,
-                        std::optional<std::string_view> label2, int score);
+    void progressionEvent(ProgressionStatus status, std::string_view label1, std::optional<std::string_view> label2,
+                          int score);
 
-  // Blocks until every event sent so far has been written (or its write has failed). Returns at once
-  // before initialize(), when nothing can be written yet.
-  void flush();
+    // Blocks until every event sent so far has been written (or its write has failed). Returns at once
+    // before initialize(), when nothing can be written yet.
+    void flush();
 
-  // Every event sent, in order, as recorded on the caller's thread (for tests and debug displays).
-  const std::vector<Event>& sink() const { return sink_; }
-  const std::string& sessionId() const { return sessionId_; }
-  const std::string& version() const { return version_; }
-  std::filesystem::path file() const;
+    // Every event sent, in order, as recorded on the caller's thread (for tests and debug displays).
+    const std::vector<Event>& sink() const { return sink_; }
+    const std::string& sessionId() const { return sessionId_; }
+    const std::string& version() const { return version_; }
+    std::filesystem::path file() const;
 
-  // The JSON line written for an event, without its newline.
-  static std::string formatLine(const Event& event, std::string_view sessionId, std::string_view version);
+    // The JSON line written for an event, without its newline.
+    static std::string formatLine(const Event& event, std::string_view sessionId, std::string_view version);
 
 private:
-  void run();
-  void reportFailure(const std::string& what);
+    void run();
+    void reportFailure(const std::string& what);
 
-  Log* log_;
-  const LocalClock* clock_;
-  std::vector<Event> sink_;
+    Log* log_;
+    const LocalClock* clock_;
+    std::vector<Event> sink_;
 
-  // Set once by initialize(), before the writer starts; read-only afterwards.
-  std::filesystem::path file_;
-  std::string sessionId_;
-  std::string version_;
+    // Set once by initialize(), before the writer starts; read-only afterwards.
+    std::filesystem::path file_;
+    std::string sessionId_;
+    std::string version_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;     // writer: work or stop
-  std::condition_variable written_;  // flush(): progress
-  std::vector<Event> queue_;
-  std::uint64_t sent_ = 0;           // events handed to the queue
-  std::uint64_t done_ = 0;           // events written or given up on
-  bool initialized_ = false;
-  bool stopping_ = false;
-  bool failureReported_ = false;
-  std::thread writer_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;     // writer: work or stop
+    std::condition_variable written_;  // flush(): progress
+    std::vector<Event> queue_;
+    std::uint64_t sent_ = 0;  // events handed to the queue
+    std::uint64_t done_ = 0;  // events written or given up on
+    bool initialized_ = false;
+    bool stopping_ = false;
+    bool failureReported_ = false;
+    std::thread writer_;
 };
 
 }  // namespace nb

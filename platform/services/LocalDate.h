@@ -10,16 +10,16 @@ namespace nb {
 
 class LocalClock {
 public:
-  using time_point = std::chrono::system_clock::time_point;
+    using time_point = std::chrono::system_clock::time_point;
 
-  // The fixed time if one is set, else the system clock.
-  time_point now() const { return fixed_ ? *fixed_ : std::chrono::system_clock::now(); }
-  void setFixed(time_point t) { fixed_ = t; }
-  void clearFixed() { fixed_.reset(); }
-  bool isFixed() const { return fixed_.has_value(); }
+    // The fixed time if one is set, else the system clock.
+    time_point now() const { return fixed_ ? *fixed_ : std::chrono::system_clock::now(); }
+    void setFixed(time_point t) { fixed_ = t; }
+    void clearFixed() { fixed_.reset(); }
+    bool isFixed() const { return fixed_.has_value(); }
 
 private:
-  std::optional<time_point> fixed_;
+    std::optional<time_point> fixed_;
 };
 
 // Pattern tokens (case-sensitive; every other character is copied as it is, so "/" is the separator):

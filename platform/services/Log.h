@@ -15,46 +15,46 @@ namespace nb {
 
 class Log {
 public:
-  enum class Level { Info, Warn, Error };
+    enum class Level { Info, Warn, Error };
 
-  explicit Log(std::size_t keepLines = 256);
-  Log(const Log&) = delete;
-  Log& operator=(const Log&) = delete;
+    explicit Log(std::size_t keepLines = 256);
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
 
-  void info(std::string_view message) { write(Level::Info, message); }
-  void warn(std::string_view message) { write(Level::Warn, message); }
-  void error(std::string_view message) { write(Level::Error, message); }
-  void write(Level level, std::string_view message);
+    void info(std::string_view message) { write(Level::Info, message); }
+    void warn(std::string_view message) { write(Level::Warn, message); }
+    void error(std::string_view message) { write(Level::Error, message); }
+    void write(Level level, std::string_view message);
 
-  // Appends to `path` from now on, creating its directory. Returns false (and says so on stderr and in
-  // memory) if the file cannot be opened; logging goes on without it.
-  bool openFile(const std::filesystem::path& path);
-  void closeFile();
+    // Appends to `path` from now on, creating its directory. Returns false (and says so on stderr and in
+    // memory) if the file cannot be opened; logging goes on without it.
+    bool openFile(const std::filesystem::path& path);
+    void closeFile();
 
-  // Whether lines also go to stderr (on by default; tests switch it off).
-  void setEcho(bool echo);
+    // Whether lines also go to stderr (on by default; tests switch it off).
+    void setEcho(bool echo);
 
-  // The last kept lines, oldest first, each as "[info] text", "[warn] text" or "[error] text".
-  std::vector<std::string> lines() const;
-  // Whether any kept line contains `fragment`.
-  bool contains(std::string_view fragment) const;
-  // Number of kept lines of one level.
-  std::size_t count(Level level) const;
-  void clear();
+    // The last kept lines, oldest first, each as "[info] text", "[warn] text" or "[error] text".
+    std::vector<std::string> lines() const;
+    // Whether any kept line contains `fragment`.
+    bool contains(std::string_view fragment) const;
+    // Number of kept lines of one level.
+    std::size_t count(Level level) const;
+    void clear();
 
-  static std::string_view levelName(Level level);
+    static std::string_view levelName(Level level);
 
 private:
-  struct Entry {
-    Level level;
-    std::string line;
-  };
+    struct Entry {
+        Level level;
+        std::string line;
+    };
 
-  mutable std::mutex mutex_;
-  std::size_t keep_;
-  bool echo_ = true;
-  std::deque<Entry> entries_;
-  std::ofstream file_;
+    mutable std::mutex mutex_;
+    std::size_t keep_;
+    bool echo_ = true;
+    std::deque<Entry> entries_;
+    std::ofstream file_;
 };
 
 }  // namespace nb

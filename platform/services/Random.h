@@ -13,29 +13,29 @@ namespace nb {
 
 class Random {
 public:
-  // Seeded from the system's entropy source; call seed() for a repeatable sequence.
-  Random();
-  explicit Random(std::uint32_t seedValue) { seed(seedValue); }
+    // Seeded from the system's entropy source; call seed() for a repeatable sequence.
+    Random();
+    explicit Random(std::uint32_t seedValue) { seed(seedValue); }
 
-  void seed(std::uint32_t seedValue);
+    void seed(std::uint32_t seedValue);
 
-  // Uniform 32 raw bits.
-  std::uint32_t nextU32();
-  // Uniform in [minInclusive, maxExclusive); minInclusive when maxExclusive <= minInclusive
-  // (one draw is still consumed).
-  int range(int minInclusive, int maxExclusive);
-  // Uniform between the two bounds, both included; min when they are equal. Bounds in either order.
-  float range(float minInclusive, float maxInclusive);
-  // Uniform in [0, 1], both ends included.
-  float value();
+    // Uniform 32 raw bits.
+    std::uint32_t nextU32();
+    // Uniform in [minInclusive, maxExclusive); minInclusive when maxExclusive <= minInclusive
+    // (one draw is still consumed).
+    int range(int minInclusive, int maxExclusive);
+    // Uniform between the two bounds, both included; min when they are equal. Bounds in either order.
+    float range(float minInclusive, float maxInclusive);
+    // Uniform in [0, 1], both ends included.
+    float value();
 
-  Vec3 insideUnitSphere();  // uniform in the ball of radius 1
-  Vec3 onUnitSphere();      // uniform on its surface, length 1
-  Vec2 insideUnitCircle();  // uniform in the disc of radius 1
+    Vec3 insideUnitSphere();  // uniform in the ball of radius 1
+    Vec3 onUnitSphere();      // uniform on its surface, length 1
+    Vec2 insideUnitCircle();  // uniform in the disc of radius 1
 
 private:
-  std::uint64_t state_ = 0;
-  std::uint64_t inc_ = 1;
+    std::uint64_t state_ = 0;
+    std::uint64_t inc_ = 1;
 };
 
 }  // namespace nb

@@ -23,68 +23,68 @@ class Log;
 
 class Settings {
 public:
-  enum class LoadResult {
-    Fresh,                     // no file yet
-    Loaded,                    // the file (or a save that was interrupted just before its rename)
-    RecoveredFromBackup,       // the file was damaged or missing; the last good copy was used
-    CorruptFellBackToDefaults  // the file was damaged and there was no good copy
-  };
+    enum class LoadResult {
+        Fresh,                     // no file yet
+        Loaded,                    // the file (or a save that was interrupted just before its rename)
+        RecoveredFromBackup,       // the file was damaged or missing; the last good copy was used
+        CorruptFellBackToDefaults  // the file was damaged and there was no good copy
+    };
 
-  // Loads at once. `log` is optional (stderr without it) and must outlive the store.
-  explicit Settings(std::filesystem::path file, Log* log = nullptr);
-  // One store per file: two copies saving in turn would undo each other's changes.
-  Settings(const Settings&) = delete;
-  Settings& operator=(const Settings&) = delete;
-  Settings(Settings&&) = default;
-  Settings& operator=(Settings&&) = default;
+    // Loads at once. `log` is optional (stderr without it) and must outlive the store.
+    explicit Settings(std::filesystem::path file, Log* log = nullptr);
+    // One store per file: two copies saving in turn would undo each other's changes.
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+    Settings(Settings&&) = default;
+    Settings& operator=(Settings&&) = default;
 
-  // A key holding another type than the one asked for reads as the default: there is no conversion.
-  int getInt(std::string_view key, int def = 0) const;
-  float getFloat(std::string_view key, float def = 0) const;
-  std::string getString(std::string_view key, std::string_view def = "") const;
+    // A key holding another type than the one asked for reads as the default: there is no conversion.
+    int getInt(std::string_view key, int def = 0) const;
+    float getFloat(std::string_view key, float def = 0) const;
+    std::string getString(std::string_view key, std::string_view def = "") const;
 
-  void setInt(std::string_view key, int v);
-  void setFloat(std::string_view key, float v);
-  void setString(std::string_view key, std::string_view v);
+    void setInt(std::string_view key, int v);
+    void setFloat(std::string_view key, float v);
+    void setString(std::string_view key, std::string_view v);
 
-  bool hasKey(std::string_view key) const;
-  void deleteKey(std::string_view key);
-  void deleteAll();
+    bool hasKey(std::string_view key) const;
+    void deleteKey(std::string_view key);
+    void deleteAll();
 
-  // Whether something changed since the last successful write.
-  bool dirty() const { return dirty_; }
-  // Writes if dirty. On failure logs, keeps the values in memory, stays dirty and returns false.
-  bool flush();
+    // Whether something changed since the last successful write.
+    bool dirty() const { return dirty_; }
+    // Writes if dirty. On failure logs, keeps the values in memory, stays dirty and returns false.
+    bool flush();
 
-  const std::filesystem::path& file() const { return file_; }
-  LoadResult loadResult() const { return loadResult_; }
-  static std::string_view toString(LoadResult result);
+    const std::filesystem::path& file() const { return file_; }
+    LoadResult loadResult() const { return loadResult_; }
+    static std::string_view toString(LoadResult result);
 
-  std::filesystem::path backupFile() const;
-  std::filesystem::path corruptFile() const;
-  std::filesystem::path tempFile() const;
+    std::filesystem::path backupFile() const;
+    std::filesystem::path corruptFile() const;
+    std::filesystem::path tempFile() const;
 
 private:
-  using Value = std::variant<std::int32_t, float, std::string>;
-  using Values = std::map<std::string, Value, std::less<>>;
-  static_assert(sizeof(int) == sizeof(std::int32_t), "settings store ints as 32-bit");
+    using Value = std::variant<std::int32_t, float, std::string>;
+    using Values = std::map<std::string, Value, std::less<>>;
+    static_assert(sizeof(int) == sizeof(std::int32_t), "settings store ints as 32-bit");
 
-  void load();
-  void set(std::string_view key, Value v);
-  const Value* find(std::string_view key) const;
-  void warn(const std::string& message) const;
-  void error(const std::string& message) const;
-  void info(const std::string& message) const;
+    void load();
+    void set(std::string_view key, Value v);
+    const Value* find(std::string_view key) const;
+    void warn(const std::string& message) const;
+    void error(const std::string& message) const;
+    void info(const std::string& message) const;
 
-  std::filesystem::path file_;
-  Log* log_;
-  Values values_;
-  LoadResult loadResult_ = LoadResult::Fresh;
-  bool dirty_ = false;
-  // Whether the file now on disk is one we know to be good, and so may become the backup on the next save.
-  bool fileIsGood_ = false;
-  bool failureLogged_ = false;
-  bool dirSyncWarned_ = false;
+    std::filesystem::path file_;
+    Log* log_;
+    Values values_;
+    LoadResult loadResult_ = LoadResult::Fresh;
+    bool dirty_ = false;
+    // Whether the file now on disk is one we know to be good, and so may become the backup on the next save.
+    bool fileIsGood_ = false;
+    bool failureLogged_ = false;
+    bool dirSyncWarned_ = false;
 };
 
 }  // namespace nb

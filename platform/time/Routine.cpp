@@ -38,10 +38,14 @@ bool routineReady(Routine::Handle h, double now, double realNow) {
     while (h.promise().child) h = h.promise().child;
     auto& p = h.promise();
     switch (p.wait) {
-        case Routine::Wait::GameTime: return now >= p.until;
-        case Routine::Wait::RealTime: return realNow >= p.until;
-        case Routine::Wait::Until: return !p.predicate || p.predicate();
-        default: return true;
+        case Routine::Wait::GameTime:
+            return now >= p.until;
+        case Routine::Wait::RealTime:
+            return realNow >= p.until;
+        case Routine::Wait::Until:
+            return !p.predicate || p.predicate();
+        default:
+            return true;
     }
 }
 

@@ -86,8 +86,8 @@ struct WaitUntil {
 };
 
 inline NextFrame nextFrame() { return {}; }
-inline WaitSeconds seconds(double s) { return {s, false}; }      // game time: follows the time scale
-inline WaitSeconds realSeconds(double s) { return {s, true}; }   // real time
+inline WaitSeconds seconds(double s) { return {s, false}; }     // game time: follows the time scale
+inline WaitSeconds realSeconds(double s) { return {s, true}; }  // real time
 inline WaitUntil waitUntil(std::function<bool()> p) { return {std::move(p)}; }
 
 }  // namespace nb

@@ -13,7 +13,7 @@ public:
     void setFixedDeltaTime(float s) { fixedDeltaTime_ = s > 0.0001f ? s : 0.0001f; }
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s < 0.f ? 0.f : s; }
-    double time() const { return time_; }               // scaled game time
+    double time() const { return time_; }  // scaled game time
     double unscaledTime() const { return unscaledTime_; }
     double realtimeSinceStartup() const { return realtime_; }
     double fixedTime() const { return fixedTime_; }

@@ -34,8 +34,8 @@ void Button::click() {
 void Button::addListener(Component& target, std::string_view method) {
     const MethodInfo* m = target.typeInfo().method(method);
     if (!m)
-        throw ContentError(target.typeInfo().name + " on \"" + target.gameObject().name + "\" has no callable method \"" +
-                           std::string(method) + "\"");
+        throw ContentError(target.typeInfo().name + " on \"" + target.gameObject().name +
+                           "\" has no callable method \"" + std::string(method) + "\"");
     MethodBinding b;
     b.target = &target;
     b.method = m;

@@ -21,9 +21,9 @@ class UiImage;
 class Button : public Component {
     NB_COMPONENT(Button)
 public:
-    std::vector<MethodBinding> onClick;     // content: [{"target": id, "method": name}, ...]
+    std::vector<MethodBinding> onClick;  // content: [{"target": id, "method": name}, ...]
     bool interactable = true;
-    Handle<UiImage> targetGraphic;            // empty: the Image on the button's object
+    Handle<UiImage> targetGraphic;  // empty: the Image on the button's object
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};

@@ -21,8 +21,8 @@ class Canvas : public Component {
 public:
     CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
     Vec2 referenceResolution{390.f, 844.f};
-    float matchWidthOrHeight = 0.f;  // 0 = width, 1 = height
-    float constantScaleFactor = 1.f; // for ConstantPixelSize
+    float matchWidthOrHeight = 0.f;   // 0 = width, 1 = height
+    float constantScaleFactor = 1.f;  // for ConstantPixelSize
     int sortOrder = 0;
 
     // Canvas units to screen pixels for a screen of w x h pixels.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
 
@@ -137,15 +136,16 @@ int Font::bake(int glyphIndex) {
     stbtt_GetGlyphHMetrics(&impl_->info, glyphIndex, &adv, &lsb);
     g.advance = adv * scale_;
     int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, glyphIndex, kSpread, kOnEdge,
-                                           float(kOnEdge) / kSpread, &w, &h, &xoff, &yoff);
+    unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, glyphIndex, kSpread, kOnEdge, float(kOnEdge) / kSpread,
+                                           &w, &h, &xoff, &yoff);
     if (sdf && w > 0 && h > 0) {
         stbrp_rect r{};
         r.w = w + 1;  // a one-pixel gutter keeps neighbours out of the filter
         r.h = h + 1;
         if (stbrp_pack_rects(&impl_->packer, &r, 1) && r.was_packed) {
             for (int row = 0; row < h; ++row)
-                std::memcpy(&atlas_[size_t(r.y + row) * kAtlasSize + size_t(r.x)], sdf + size_t(row) * size_t(w), size_t(w));
+                std::memcpy(&atlas_[size_t(r.y + row) * kAtlasSize + size_t(r.x)], sdf + size_t(row) * size_t(w),
+                            size_t(w));
             const float inv = 1.f / kAtlasSize;
             g.x0 = float(xoff);
             g.x1 = float(xoff + w);

@@ -32,14 +32,14 @@ public:
     static constexpr float kBakeSize = 48.f;  // pixel height glyphs are baked at
     static constexpr int kSpread = 8;         // distance-field reach around each glyph, bake pixels
     static constexpr int kAtlasSize = 1024;
-    static constexpr int kOnEdge = 128;       // field value on the outline of a glyph (of 255)
+    static constexpr int kOnEdge = 128;  // field value on the outline of a glyph (of 255)
 
     struct Glyph {
-        float advance = 0;                        // bake pixels
-        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;     // quad around the pen on the baseline, bake pixels, y up
-        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;     // atlas coordinates; v0 is the quad's top
-        int index = 0;                            // glyph index in the font
-        bool visible = false;                     // false for spaces
+        float advance = 0;                     // bake pixels
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // quad around the pen on the baseline, bake pixels, y up
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas coordinates; v0 is the quad's top
+        int index = 0;                         // glyph index in the font
+        bool visible = false;                  // false for spaces
     };
 
     ~Font();
@@ -69,7 +69,7 @@ public:
 
     // Metrics in bake pixels (multiply by size / kBakeSize).
     float ascent() const { return ascent_; }
-    float descent() const { return descent_; }   // negative: below the baseline
+    float descent() const { return descent_; }  // negative: below the baseline
     float lineGap() const { return lineGap_; }
     float lineHeight() const { return ascent_ - descent_ + lineGap_; }
 

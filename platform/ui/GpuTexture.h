@@ -10,8 +10,8 @@ namespace nb::uigl {
 
 struct GpuTexture {
     unsigned id = 0;
-    uint64_t context = 0;   // the backend generation that made it; 0 = none
-    uint32_t version = 0;   // the asset's pixel version it holds
+    uint64_t context = 0;  // the backend generation that made it; 0 = none
+    uint32_t version = 0;  // the asset's pixel version it holds
 };
 
 // Deletes the texture if it belongs to the live context; forgets it otherwise.

@@ -20,8 +20,9 @@ void UiImage::reflect(TypeBuilder<UiImage>& t) {
 }
 
 bool UiImage::sync(const UiRect& rect) {
-    const Snapshot s{rect, drawColor(), sprite.get(), type, fillMethod, fillOrigin, std::clamp(fillAmount, 0.f, 1.f),
-                     preserveAspect};
+    const Snapshot s{
+        rect,          drawColor(), sprite.get(), type, fillMethod, fillOrigin, std::clamp(fillAmount, 0.f, 1.f),
+        preserveAspect};
     if (synced_ && s == last_) return false;
     last_ = s;
     synced_ = true;

@@ -79,8 +79,8 @@ bool Text::sync(const UiRect& rect) {
 
 void Text::emit(UiMeshBuilder& out) {
     if (!laidFont_ || quads_.empty()) return;
-    const float threshold = lookKey_.outlineWidth > 0 ? Font::outlineThreshold(lookKey_.outlineWidth, renderedSize_)
-                                                      : Font::edgeValue();
+    const float threshold =
+        lookKey_.outlineWidth > 0 ? Font::outlineThreshold(lookKey_.outlineWidth, renderedSize_) : Font::edgeValue();
     out.glyphs(laidFont_, quads_, lookKey_.color, lookKey_.outlineColor, threshold);
 }
 

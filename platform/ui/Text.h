@@ -23,12 +23,12 @@ class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
 
-    std::string text;                       // UTF-8
-    std::shared_ptr<Font> font;             // null: Font::defaultFont()
-    int fontSize = 14;                      // canvas units
+    std::string text;            // UTF-8
+    std::shared_ptr<Font> font;  // null: Font::defaultFont()
+    int fontSize = 14;           // canvas units
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
-    bool bestFit = false;                   // shrink (or grow) to the largest size in [minSize, maxSize] that fits
+    bool bestFit = false;  // shrink (or grow) to the largest size in [minSize, maxSize] that fits
     int minSize = 10;
     int maxSize = 40;
     float lineSpacing = 1.f;

@@ -146,9 +146,15 @@ TextMetrics layoutText(Font& font, std::string_view utf8, const TextSettings& s,
     const float k = s.size / Font::kBakeSize;
     float top;
     switch (anchorRow(anchor)) {
-        case 0: top = box.yMax(); break;
-        case 1: top = box.y + (box.height + m.height) * 0.5f; break;
-        default: top = box.y + m.height; break;
+        case 0:
+            top = box.yMax();
+            break;
+        case 1:
+            top = box.y + (box.height + m.height) * 0.5f;
+            break;
+        default:
+            top = box.y + m.height;
+            break;
     }
     float baseline = top - font.ascent() * k;
     const float step = font.lineHeight() * k * s.lineSpacing;
@@ -160,7 +166,8 @@ TextMetrics layoutText(Font& font, std::string_view utf8, const TextSettings& s,
             if (j > l.begin) pen += c.kern;
             const Font::Glyph& g = *c.glyph;
             if (g.visible)
-                out.push_back({pen + g.x0 * k, baseline + g.y0 * k, pen + g.x1 * k, baseline + g.y1 * k, g.u0, g.v0, g.u1, g.v1});
+                out.push_back(
+                    {pen + g.x0 * k, baseline + g.y0 * k, pen + g.x1 * k, baseline + g.y1 * k, g.u0, g.v0, g.u1, g.v1});
             pen += c.advance;
         }
         baseline -= step;

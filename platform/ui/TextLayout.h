@@ -18,9 +18,9 @@ struct GlyphQuad {
 };
 
 struct TextSettings {
-    float size = 14;          // pixel height of the font, in layout units
-    float lineSpacing = 1;    // multiple of the font's line height
-    float wrapWidth = -1;     // < 0: no wrapping
+    float size = 14;        // pixel height of the font, in layout units
+    float lineSpacing = 1;  // multiple of the font's line height
+    float wrapWidth = -1;   // < 0: no wrapping
 };
 
 struct TextMetrics {

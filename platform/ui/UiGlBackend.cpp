@@ -1,16 +1,13 @@
 #include "platform/ui/UiGlBackend.h"
 
-#include "platform/render/GlShader.h"
-
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cstddef>
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
 #include <string>
 
-#include <glm/gtc/type_ptr.hpp>
-
+#include "platform/render/GlShader.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Sprite.h"
 
@@ -166,9 +163,11 @@ void UiGlBackend::upload(Mesh& m, const std::vector<UiVertex>& vertices) {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, u)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(UiVertex, color)));
         glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UiVertex, outline)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(UiVertex, outline)));
         glEnableVertexAttribArray(4);
         glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, mode)));
         glBindVertexArray(0);
@@ -227,7 +226,8 @@ unsigned UiGlBackend::fontTexture(Font* f) {
         return id;
     }
     glBindTexture(GL_TEXTURE_2D, t.id);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Font::kAtlasSize, Font::kAtlasSize, GL_RED, GL_UNSIGNED_BYTE, f->atlasPixels());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Font::kAtlasSize, Font::kAtlasSize, GL_RED, GL_UNSIGNED_BYTE,
+                    f->atlasPixels());
     t.version = f->atlasVersion();
     return t.id;
 }

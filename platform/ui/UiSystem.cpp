@@ -1,7 +1,6 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Screen.h"
@@ -22,15 +21,15 @@ namespace nb {
 
 // One object of a canvas's subtree, in draw order (parents before children).
 struct UiNode {
-    Handle<Transform> transform;   // a handle: plain objects can be destroyed without telling the UI
-    const Transform* parent;       // compared only, never followed
-    uint32_t childSlot;            // its index among the parent's children when the structure was built
-    uint32_t childCount;           // how many children it had then
-    RectTransform* rect;           // null: fills its parent
-    int parentNode;                // -1: the canvas
+    Handle<Transform> transform;  // a handle: plain objects can be destroyed without telling the UI
+    const Transform* parent;      // compared only, never followed
+    uint32_t childSlot;           // its index among the parent's children when the structure was built
+    uint32_t childCount;          // how many children it had then
+    RectTransform* rect;          // null: fills its parent
+    int parentNode;               // -1: the canvas
     uint32_t firstGraphic, graphicCount;
     Button* button;
-    UiRect box;                    // canvas units
+    UiRect box;  // canvas units
 };
 
 struct HitEntry {

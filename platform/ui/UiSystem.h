@@ -59,10 +59,10 @@ public:
     void setWorldViewProjection(std::optional<Mat4> viewProjection) { worldViewProjection_ = viewProjection; }
 
     struct Stats {
-        int drawCalls = 0;            // last render
-        int canvasesDrawn = 0;        // last render
-        int quads = 0;                // last render
-        uint64_t meshRebuilds = 0;    // canvases and the world-text batch, since start
+        int drawCalls = 0;          // last render
+        int canvasesDrawn = 0;      // last render
+        int quads = 0;              // last render
+        uint64_t meshRebuilds = 0;  // canvases and the world-text batch, since start
         uint64_t structureRebuilds = 0;
         uint64_t uploads = 0;
     };
@@ -99,8 +99,8 @@ private:
     UiBackend backend_;
     std::unique_ptr<UiGlBackend> gl_;
     bool glFailed_ = false;
-    std::vector<std::unique_ptr<CanvasState>> canvases_;   // registration order
-    std::vector<CanvasState*> order_;                       // draw order
+    std::vector<std::unique_ptr<CanvasState>> canvases_;  // registration order
+    std::vector<CanvasState*> order_;                     // draw order
     std::vector<TextMesh*> textMeshes_;
     std::unique_ptr<struct WorldTextState> worldText_;
     bool structureDirty_ = true;

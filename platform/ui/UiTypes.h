@@ -28,7 +28,17 @@ struct UiRect {
 };
 
 // Where a text block sits in its rectangle (Text) or around its origin (TextMesh).
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 // How the lines of a TextMesh line up with each other.
 enum class TextAlignment { Left, Center, Right };
 // Whether a Text breaks lines at its rectangle's width.

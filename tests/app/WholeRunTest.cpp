@@ -1,10 +1,9 @@
 // Whole runs of the shipped game, headless and scripted: what a player would do, checked through the
 // files the game leaves behind (settings, analytics log, state dump) and the live scene.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/AutoPlayer.h"
@@ -166,7 +165,8 @@ TEST_F(WholeRun, AMergeDoublesTheNumberAndRetagsTheGroup) {
     app.boot();
     frames(app, 3);
     tap(app);  // level 1 opens with a full ring of 2s across the way
-    until(app, [&] { return ball(app).m_PLAYER_2048_VALUE != 2; }, 120);
+    until(
+        app, [&] { return ball(app).m_PLAYER_2048_VALUE != 2; }, 120);
     EXPECT_EQ(ball(app).m_PLAYER_2048_VALUE, 4);
     // The ball that merged carries the new number as its tag.
     std::vector<GameObject*> fours;
@@ -250,9 +250,11 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
         }
         ASSERT_TRUE(Player::m_IS_LEVEL_COMPLETE);
         seenAt = frame;
-        frame += until(app, [&] { return labelShown(app.dumpState(), "CLEAR!"); }, 400);
+        frame += until(
+            app, [&] { return labelShown(app.dumpState(), "CLEAR!"); }, 400);
         clearAt = frame;
-        frame += until(app, [&] { return Player::m_LEVEL_INDEX == 2; }, 200);
+        frame += until(
+            app, [&] { return Player::m_LEVEL_INDEX == 2; }, 200);
         builtAt = frame;
         EXPECT_EQ(ball(app).m_PositionCounter, 0);
         EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
@@ -278,7 +280,8 @@ TEST_F(WholeRun, TheLevelAfterTheLastReusesTheFirstTemplateWithTheNextTheme) {
     EXPECT_EQ(director->m_Material_3->color, director->m_Material_3_Color[size_t(theme)]);
     EXPECT_EQ(director->m_Material_6->color, director->m_Material_6_Color[size_t(theme)]);
     EXPECT_EQ(app.renderer()->settings().fogColor(), director->m_Material_2_Color[size_t(theme)]);
-    EXPECT_FLOAT_EQ(Player::m_CurrentLevelLength, float(director->m_LevelsObjects[0]->transform().child(1).childCount()));
+    EXPECT_FLOAT_EQ(Player::m_CurrentLevelLength,
+                    float(director->m_LevelsObjects[0]->transform().child(1).childCount()));
 }
 
 }  // namespace

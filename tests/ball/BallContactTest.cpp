@@ -164,8 +164,8 @@ TEST(BallContact, CentreSlowsTimeReleasesItsGroupsBlastsAndActsOnce) {
     auto* set = s.group(centre->transform().position(), &centre->transform());
     auto* number = s.piece("NumberBall_Clone", "Untagged", centre->transform().position() + Vec3(3, 0, 0),
                            &set->transform(), "16");
-    auto* obstacle = s.piece("Obstacle_Clone", "Obstacle", centre->transform().position() + Vec3(-3, 0, 0),
-                             &set->transform());
+    auto* obstacle =
+        s.piece("Obstacle_Clone", "Obstacle", centre->transform().position() + Vec3(-3, 0, 0), &set->transform());
     auto* loose = s.engine.createObject("Crate");  // any body near the ball is blasted, group or not
     loose->transform().setPosition({4.f, BallScene::kBallY, 8.f});
     loose->addComponent<Rigidbody>()->setUseGravity(false);

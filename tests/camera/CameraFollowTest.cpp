@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "camera/CameraFollow.h"
 #include "director/Player.h"
@@ -94,8 +93,8 @@ TEST_F(CameraFollowTest, FallsBackToThePivotOnceTheAnchorIsGone) {
 TEST(CameraFollowPivot, OffsetBySize) {
     const struct {
         float size, offset;
-    } cases[] = {{-3.f, 8.f}, {1.f, 8.f}, {1.2f, 8.5f}, {1.5f, 8.5f}, {2.f, 9.f},  {2.5f, 9.5f},
-                 {3.f, 10.f}, {3.5f, 10.5f}, {4.f, 11.f}, {4.01f, 11.5f}, {50.f, 11.5f}};
+    } cases[] = {{-3.f, 8.f}, {1.f, 8.f},    {1.2f, 8.5f}, {1.5f, 8.5f},   {2.f, 9.f},   {2.5f, 9.5f},
+                 {3.f, 10.f}, {3.5f, 10.5f}, {4.f, 11.f},  {4.01f, 11.5f}, {50.f, 11.5f}};
     for (auto c : cases) EXPECT_EQ(CameraFollow::pivotOffset(c.size), c.offset) << "size " << c.size;
 }
 

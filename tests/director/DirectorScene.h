@@ -3,11 +3,10 @@
 // labels, six scenery materials with five-colour themes, three celebration effects, a sound manager,
 // a floating-text service, a ball template and `levels` level templates, each an end object, a path
 // holder with `points` points and a content object.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -66,7 +65,8 @@ class DirectorScene {
 public:
     using Options = DirectorSceneOptions;
 
-    explicit DirectorScene(Options o = Options{}) : settings(dir.path / "settings.json", &log), analytics(&log, &clock) {
+    explicit DirectorScene(Options o = Options{})
+        : settings(dir.path / "settings.json", &log), analytics(&log, &clock) {
         Player::resetClassState();
         SoundManager::resetClassState();
         FloatingText::resetClassState();
@@ -108,7 +108,9 @@ public:
     std::string today() const { return formatDate(clock.now(), "MM/dd/yyyy"); }
     std::string tomorrow() const { return formatDate(addDays(clock.now(), 1), "MM/dd/yyyy"); }
 
-    KV_PD_PlayerController& ball() const { return *player->m_MainPlayerMeshObj->getComponent<KV_PD_PlayerController>(); }
+    KV_PD_PlayerController& ball() const {
+        return *player->m_MainPlayerMeshObj->getComponent<KV_PD_PlayerController>();
+    }
     // The ball and level instances under m_ALL_OBJECT_SET that are not on their way out.
     std::vector<GameObject*> setChildren() const {
         std::vector<GameObject*> out;
@@ -175,7 +177,9 @@ private:
 
         for (int l = 0; l < o.levels; ++l) {
             GameObject* level = engine.createTemplateObject("Level" + std::to_string(l + 1));
-            engine.createTemplateObject("End", &level->transform())->transform().setPosition({0.f, 0.f, 10.f * float(o.points + 1)});
+            engine.createTemplateObject("End", &level->transform())
+                ->transform()
+                .setPosition({0.f, 0.f, 10.f * float(o.points + 1)});
             GameObject* path = engine.createTemplateObject("Path", &level->transform());
             for (int p = 0; p < o.points; ++p)
                 engine.createTemplateObject("Point" + std::to_string(p), &path->transform())
@@ -212,19 +216,22 @@ private:
         player->m_InGameLevelScoreText = label("ScoreText", inGamePanel);
         player->m_InGameLevelStartIndexText = label("StartIndexText", inGamePanel);
         player->m_InGameLevelCompleteIndexText = label("CompleteIndexText", inGamePanel);
-        player->m_InGameLevelProgressBarImage = engine.createObject("ProgressBar", &inGamePanel->transform())->addComponent<Image>();
+        player->m_InGameLevelProgressBarImage =
+            engine.createObject("ProgressBar", &inGamePanel->transform())->addComponent<Image>();
         player->m_InGameLevelProgressBarImage->fillAmount = 0.5f;
 
         std::shared_ptr<Material>* mats[] = {&player->m_Material_1, &player->m_Material_2, &player->m_Material_3,
                                              &player->m_Material_4, &player->m_Material_5, &player->m_Material_6};
-        std::vector<Color>* colors[] = {&player->m_Material_1_Color, &player->m_Material_2_Color, &player->m_Material_3_Color,
-                                        &player->m_Material_4_Color, &player->m_Material_5_Color, &player->m_Material_6_Color};
+        std::vector<Color>* colors[] = {&player->m_Material_1_Color, &player->m_Material_2_Color,
+                                        &player->m_Material_3_Color, &player->m_Material_4_Color,
+                                        &player->m_Material_5_Color, &player->m_Material_6_Color};
         for (int m = 0; m < 6; ++m) {
             *mats[m] = Material::create(ShaderKind::Lit, Color{1.f, 1.f, 1.f, 1.f}, "m" + std::to_string(m + 1));
             for (int t = 0; t < (m == 0 ? 3 : 5); ++t) colors[m]->push_back(themeColor(m + 1, t));
         }
 
-        Handle<ParticleSystem>* fxFields[] = {&player->m_LevelCompleteFx1, &player->m_LevelCompleteFx2, &player->m_LevelCompleteFx3};
+        Handle<ParticleSystem>* fxFields[] = {&player->m_LevelCompleteFx1, &player->m_LevelCompleteFx2,
+                                              &player->m_LevelCompleteFx3};
         for (int i = 0; i < 3; ++i) {
             auto* ps = engine.createObject("LevelCompleteFx" + std::to_string(i + 1))->addComponent<ParticleSystem>();
             ps->playOnAwake = true;  // start-up must stop them

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,9 +158,9 @@ TEST(PlayerMenu, PercentageOfTheStoredProgress) {
         const char* text;
     };
     const Case cases[] = {
-        {0.f, 7.f, "0 % Completed "},   {3.f, 7.f, "42 % Completed "}, {6.f, 7.f, "85 % Completed "},
-        {7.f, 7.f, "99 % Completed"},   {9.f, 7.f, "99 % Completed"},  {0.05f, 7.f, "0 % Completed "},
-        {5.f, 0.f, "0 % Completed "},   {5.f, -2.f, "0 % Completed "}, {NAN, 7.f, "0 % Completed "},
+        {0.f, 7.f, "0 % Completed "}, {3.f, 7.f, "42 % Completed "}, {6.f, 7.f, "85 % Completed "},
+        {7.f, 7.f, "99 % Completed"}, {9.f, 7.f, "99 % Completed"},  {0.05f, 7.f, "0 % Completed "},
+        {5.f, 0.f, "0 % Completed "}, {5.f, -2.f, "0 % Completed "}, {NAN, 7.f, "0 % Completed "},
     };
     DirectorScene s;
     s.start();
@@ -205,7 +204,8 @@ TEST(PlayerLevelSetUp, TemplateAndThemeCycles) {
         s.start();
         GameObject* level = levelInstance(s);
         ASSERT_NE(level, nullptr) << "level " << c.level;
-        EXPECT_TRUE(startsWith(level->name, "Level" + std::to_string(c.templateNumber))) << "level " << c.level << ": " << level->name;
+        EXPECT_TRUE(startsWith(level->name, "Level" + std::to_string(c.templateNumber)))
+            << "level " << c.level << ": " << level->name;
         expectTheme(s, c.theme, c.theme == 2 ? themeColor(1, 2) : Color{1.f, 1.f, 1.f, 1.f});
         EXPECT_EQ(s.player->m_DynamicInstrObj->gameObject().activeSelf(), c.level == 1);
     }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string_view>
 
 #include "feedback/FloatingText.h"
@@ -162,7 +161,7 @@ TEST_F(FloatingTextTest, StyleListChosenByTheExactScreenSize) {
         std::string_view line;
     };
     const Case cases[] = {
-        {1242, 2688, 0, "iPhoneX"}, {1125, 2436, 0, "iPhoneX"}, {828, 1792, 0, "iPhoneX"}, {2688, 1242, 3, ""},
+        {1242, 2688, 0, "iPhoneX"}, {1125, 2436, 0, "iPhoneX"}, {828, 1792, 0, "iPhoneX"},  {2688, 1242, 3, ""},
         {1536, 2048, 1, "iPad"},    {1200, 1600, 1, "iPad"},    {1242, 2208, 2, "iPhone7"}, {390, 844, 3, ""},
     };
     for (const Case& c : cases) {

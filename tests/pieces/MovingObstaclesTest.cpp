@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "director/Player.h"
 #include "pieces/EscaObstacleRotator.h"
@@ -16,8 +15,8 @@ TEST(LeftRightMoveSpeed, ChosenByLevelNumber) {
     const struct {
         int level;
         float speed;
-    } cases[] = {{1, 2.f},  {2, 2.f},  {3, 3.f},  {4, 3.f},  {5, 4.f},  {6, 4.f},  {7, 5.f},
-                 {9, 5.f},  {10, 5.f}, {11, 2.f}, {12, 2.f}, {13, 3.f}, {20, 5.f}, {30, 5.f}};
+    } cases[] = {{1, 2.f}, {2, 2.f},  {3, 3.f},  {4, 3.f},  {5, 4.f},  {6, 4.f},  {7, 5.f},
+                 {9, 5.f}, {10, 5.f}, {11, 2.f}, {12, 2.f}, {13, 3.f}, {20, 5.f}, {30, 5.f}};
     for (auto c : cases) EXPECT_EQ(LeftRightMove::speedForLevel(c.level), c.speed) << "level " << c.level;
 }
 

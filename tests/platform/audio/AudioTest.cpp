@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -206,7 +205,8 @@ TEST(AudioDevice, TheDefaultDeviceRunsTheMixer) {
     Engine engine;
     engine.services().log = &log;
     AudioSystem audio(engine);
-    if (audio.backend() != AudioSystem::Backend::Sdl) GTEST_SKIP() << "no audio device here (SDL_AUDIODRIVER=dummy provides one)";
+    if (audio.backend() != AudioSystem::Backend::Sdl)
+        GTEST_SKIP() << "no audio device here (SDL_AUDIODRIVER=dummy provides one)";
     const VoiceId v = audio.playOneShot(constantClip(0.05f));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (audio.mixer().isPlaying(v) && std::chrono::steady_clock::now() < until)

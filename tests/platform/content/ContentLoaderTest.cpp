@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 #include "platform/content/ContentLoader.h"
 #include "platform/core/Engine.h"
@@ -67,9 +66,7 @@ protected:
         std::filesystem::create_directories(root / "templates");
     }
     void TearDown() override { std::filesystem::remove_all(root); }
-    void write(const std::string& rel, const std::string& text) {
-        std::ofstream(root / rel) << text;
-    }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
     std::string loadError(const std::string& scene) {
         write("scene.json", scene);
         Engine engine;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -29,7 +28,10 @@ public:
     void update() override { g_events.push_back("update " + gameObject().name); }
     void onDisable() override { g_events.push_back("disable " + gameObject().name); }
     void onDestroy() override { g_events.push_back("destroy " + gameObject().name); }
-    void ping() { g_events.push_back("ping " + gameObject().name + " t=" + std::to_string(int(engine().time().time() * 100 + 0.5))); }
+    void ping() {
+        g_events.push_back("ping " + gameObject().name +
+                           " t=" + std::to_string(int(engine().time().time() * 100 + 0.5)));
+    }
     void fail() { throw ContentError("nothing here"); }
 };
 NB_DEFINE_COMPONENT(Probe)

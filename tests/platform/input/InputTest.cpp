@@ -1,13 +1,11 @@
-#include "platform/input/Input.h"
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/core/ContentError.h"
 #include "platform/core/Screen.h"
+#include "platform/input/Input.h"
 #include "platform/input/ScriptedInputSource.h"
 #include "tests/platform/services/TempDir.h"
 
@@ -63,12 +61,12 @@ TEST_F(InputTest, ScriptedPressMoveReleaseLandOnTheirFramesInBottomLeftPixels) {
     }
     EXPECT_EQ(seen[2].position, Vec2(20, 760));  // (10, 20) logical at scale 2, flipped in 800 px
     EXPECT_EQ(seen[3].position, Vec2(60, 760));
-    EXPECT_FLOAT_EQ(seen[3].mouseX, 4.f);       // 40 px right
-    EXPECT_FLOAT_EQ(seen[4].mouseX, 0.f);       // no motion on frame 5
+    EXPECT_FLOAT_EQ(seen[3].mouseX, 4.f);  // 40 px right
+    EXPECT_FLOAT_EQ(seen[4].mouseX, 0.f);  // no motion on frame 5
     EXPECT_EQ(seen[5].position, Vec2(60, 700));
-    EXPECT_FLOAT_EQ(seen[5].mouseY, -6.f);      // 60 px down
+    EXPECT_FLOAT_EQ(seen[5].mouseY, -6.f);  // 60 px down
     EXPECT_EQ(seen[7].position, Vec2(200, 800));
-    EXPECT_FLOAT_EQ(seen[7].mouseX, 0.f);       // a press elsewhere is not motion
+    EXPECT_FLOAT_EQ(seen[7].mouseX, 0.f);  // a press elsewhere is not motion
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(script.lastFrame(), 9u);
 }
@@ -96,16 +94,11 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         const char* says;
     };
     const Case cases[] = {
-        {"press 1 2", "expected a frame number"},
-        {"0 press 1 2", "frames count from 1"},
-        {"-3 press 1 2", "expected a frame number"},
-        {"2", "missing the event"},
-        {"2 jump 1 2", "unknown event \"jump\""},
-        {"2 press 10", "press takes X Y"},
-        {"2 move 1 2 3", "move takes X Y"},
-        {"2 tap 1 abc", "expected a number, found \"abc\""},
-        {"2 keydown flarp", "unknown key \"flarp\""},
-        {"2 keyup", "keyup takes a key name"},
+        {"press 1 2", "expected a frame number"},     {"0 press 1 2", "frames count from 1"},
+        {"-3 press 1 2", "expected a frame number"},  {"2", "missing the event"},
+        {"2 jump 1 2", "unknown event \"jump\""},     {"2 press 10", "press takes X Y"},
+        {"2 move 1 2 3", "move takes X Y"},           {"2 tap 1 abc", "expected a number, found \"abc\""},
+        {"2 keydown flarp", "unknown key \"flarp\""}, {"2 keyup", "keyup takes a key name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,17 +1,15 @@
-#include "platform/physics/Physics.h"
-
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace nb {
@@ -25,8 +23,8 @@ class Recorder : public Behaviour {
     NB_COMPONENT(Recorder)
 public:
     struct Event {
-        std::string kind;        // "TriggerEnter", "CollisionExit", ...
-        std::string otherName;   // the other collider's object
+        std::string kind;       // "TriggerEnter", "CollisionExit", ...
+        std::string otherName;  // the other collider's object
         Collider* other = nullptr;
         Vec3 relativeVelocity{0.f};
         std::vector<ContactPoint> contacts;
@@ -43,10 +41,17 @@ public:
     void onTriggerEnter(Collider& other) override {
         add("TriggerEnter", other);
         switch (onEnter) {
-            case OnEnter::Nothing: break;
-            case OnEnter::Destroy: engine().destroy(&gameObject()); break;
-            case OnEnter::Deactivate: gameObject().setActive(false); break;
-            case OnEnter::DestroyImmediate: engine().destroyImmediate(&gameObject()); return;  // `this` is gone
+            case OnEnter::Nothing:
+                break;
+            case OnEnter::Destroy:
+                engine().destroy(&gameObject());
+                break;
+            case OnEnter::Deactivate:
+                gameObject().setActive(false);
+                break;
+            case OnEnter::DestroyImmediate:
+                engine().destroyImmediate(&gameObject());
+                return;  // `this` is gone
         }
         onEnter = OnEnter::Nothing;
     }
@@ -59,7 +64,8 @@ public:
 private:
     void add(const char* kind, Collider& other) { events.push_back({kind, other.gameObject().name, &other, {}, {}}); }
     void add(const char* kind, const Collision& c) {
-        events.push_back({kind, c.gameObject->name, c.collider, c.relativeVelocity, {c.contacts.begin(), c.contacts.end()}});
+        events.push_back(
+            {kind, c.gameObject->name, c.collider, c.relativeVelocity, {c.contacts.begin(), c.contacts.end()}});
     }
 };
 NB_DEFINE_COMPONENT(Recorder)
@@ -159,9 +165,11 @@ TEST_P(ForceModes, ChangeTheVelocityOfAMassTwoBodyByTheDocumentedAmount) {
     if (c.torque) rb->addTorque(c.applied, c.mode);
     else rb->addForce(c.applied, c.mode);
     run(1);
-    expectNear(c.torque ? rb->angularVelocity() : rb->velocity(), c.expectedChange, 1e-3f * glm::length(c.expectedChange));
+    expectNear(c.torque ? rb->angularVelocity() : rb->velocity(), c.expectedChange,
+               1e-3f * glm::length(c.expectedChange));
     run(1);  // Force and Acceleration act over one step only
-    expectNear(c.torque ? rb->angularVelocity() : rb->velocity(), c.expectedChange, 1e-3f * glm::length(c.expectedChange));
+    expectNear(c.torque ? rb->angularVelocity() : rb->velocity(), c.expectedChange,
+               1e-3f * glm::length(c.expectedChange));
 }
 
 // Solid ball: I = 2/5 m r^2 = 0.2 kg m^2, so 1 N*m*s turns it at 5 rad/s.
@@ -172,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ForceCase{"Impulse", false, ForceMode::Impulse, {10, 0, 0}, {5, 0, 0}},
                       ForceCase{"VelocityChange", false, ForceMode::VelocityChange, {10, 0, 0}, {10, 0, 0}},
                       ForceCase{"TorqueImpulse", true, ForceMode::Impulse, {0, 1, 0}, {0, glm::degrees(5.f), 0}},
-                      ForceCase{"TorqueForce", true, ForceMode::Force, {0, 10, 0}, {0, glm::degrees(10 * kStep / 0.2f), 0}},
+                      ForceCase{
+                          "TorqueForce", true, ForceMode::Force, {0, 10, 0}, {0, glm::degrees(10 * kStep / 0.2f), 0}},
                       ForceCase{"TorqueVelocityChange", true, ForceMode::VelocityChange, {0, 90, 0}, {0, 90, 0}}),
     [](const ::testing::TestParamInfo<ForceCase>& i) { return std::string(i.param.name); });
 
@@ -188,7 +197,7 @@ TEST_F(PhysicsTest, ConstraintsHoldFrozenAxesUntilCleared) {
     const Vec3 p = rb->transform().position();
     EXPECT_FLOAT_EQ(p.x, 1.f);
     EXPECT_FLOAT_EQ(p.y, 5.f);  // gravity too is held
-    EXPECT_GT(p.z, 2.5f);      // the free axis moved
+    EXPECT_GT(p.z, 2.5f);       // the free axis moved
     EXPECT_NEAR(glm::length(rb->angularVelocity()), 0.f, 1e-4f);
     EXPECT_NEAR(std::abs(glm::dot(rb->transform().rotation(), Quat(1, 0, 0, 0))), 1.f, 1e-5f);
 
@@ -548,11 +557,13 @@ TEST_F(PhysicsTest, OverlapSphereFindsExactlyTheCollidersThatTouchIt) {
     turned->transform().setEulerAngles({0.f, 45.f, 0.f});
     apart.push_back(turned);
     apart.push_back(box("far", {5.f, 0.f, 0.f}, {1.f, 1.f, 1.f}));
-    for (Collider* c : apart) ASSERT_TRUE(c->bounds().intersects(Bounds{Vec3(-1.f), Vec3(1.f)}) || c->gameObject().name == "far");
+    for (Collider* c : apart)
+        ASSERT_TRUE(c->bounds().intersects(Bounds{Vec3(-1.f), Vec3(1.f)}) || c->gameObject().name == "far");
 
     std::vector<Collider*> found;
     EXPECT_EQ(physics.overlapSphere({0.f, 0.f, 0.f}, 1.f, found), int(touching.size()));
-    for (Collider* c : touching) EXPECT_NE(std::find(found.begin(), found.end(), c), found.end()) << c->gameObject().name;
+    for (Collider* c : touching)
+        EXPECT_NE(std::find(found.begin(), found.end(), c), found.end()) << c->gameObject().name;
     for (Collider* c : apart) EXPECT_EQ(std::find(found.begin(), found.end(), c), found.end()) << c->gameObject().name;
 
     inside->gameObject().layer = 6;

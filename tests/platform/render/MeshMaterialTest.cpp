@@ -1,5 +1,4 @@
 #include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
@@ -26,8 +25,8 @@ struct SizeCase {
 
 TEST(BuiltinMesh, SizesFollowTheCommonConventions) {
     const SizeCase cases[] = {
-        {"cube", {1, 1, 1}},     {"sphere", {1, 1, 1}},  {"cylinder", {1, 2, 1}},
-        {"capsule", {1, 2, 1}},  {"plane", {10, 0, 10}}, {"quad", {1, 1, 0}},
+        {"cube", {1, 1, 1}},    {"sphere", {1, 1, 1}},  {"cylinder", {1, 2, 1}},
+        {"capsule", {1, 2, 1}}, {"plane", {10, 0, 10}}, {"quad", {1, 1, 0}},
     };
     for (const auto& c : cases) {
         auto m = Mesh::builtin(c.name);
@@ -134,8 +133,9 @@ TEST(Material, NamedColoursGoToTheSlotsTheShadersRead) {
 class MaterialFiles : public MeshFiles {};
 
 TEST_F(MaterialFiles, LoadsAFileAndAnInlineDefinition) {
-    writeFile(dir / "mats/sky.json",
-              R"({"shader": "gradient", "color": "#ffffff", "colors": {"_Color1": "#ff0000", "_Color2": [0, 0, 1]}, "texture": "builtin:white"})");
+    writeFile(
+        dir / "mats/sky.json",
+        R"({"shader": "gradient", "color": "#ffffff", "colors": {"_Color1": "#ff0000", "_Color2": [0, 0, 1]}, "texture": "builtin:white"})");
     auto m = Material::loadAsset("mats/sky.json", ctx);
     EXPECT_EQ(m->shader, ShaderKind::Gradient);
     EXPECT_EQ(m->getColor("_Color1"), (Color{1, 0, 0, 1}));

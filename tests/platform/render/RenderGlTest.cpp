@@ -1,7 +1,6 @@
 // Frames drawn by the OpenGL backend under the offscreen driver (skipped where no GL context exists).
 #include <cstdlib>
 #include <functional>
-
 #include <gtest/gtest.h>
 
 #include "platform/core/Screen.h"
@@ -114,11 +113,13 @@ TEST_F(RenderFrame, FogFadesDistantObjectsAndRecoloursAtRunTime) {
     addShape(engine(), "mid", "cube", white, {0.f, -1.f, 12.5f}, Vec3(0.f), Vec3(2.f));
     addShape(engine(), "far", "cube", white, {3.f, 1.f, 30.f}, Vec3(0.f), Vec3(4.f));
     // Front faces: the near cube's at depth 2.75, the middle one's at 11.5 (40% into the fog).
-    const auto pn = pixelOf(*cam, {-0.6f, 0, 2.75f}), pm = pixelOf(*cam, {0, -1, 11.5f}), pf = pixelOf(*cam, {3, 1, 28});
+    const auto pn = pixelOf(*cam, {-0.6f, 0, 2.75f}), pm = pixelOf(*cam, {0, -1, 11.5f}),
+               pf = pixelOf(*cam, {3, 1, 28});
 
     PixelImage im = frame();
     EXPECT_TRUE(nearColor(rgbAt(im, pn.x, pn.y), {1, 1, 1}, 1.f / 255.f));
-    EXPECT_TRUE(nearColor(rgbAt(im, pm.x, pm.y), glm::mix(Vec3(1.f), Vec3(0.2f, 0.4f, 0.6f), 6.5f / 15.f), 3.f / 255.f));
+    EXPECT_TRUE(
+        nearColor(rgbAt(im, pm.x, pm.y), glm::mix(Vec3(1.f), Vec3(0.2f, 0.4f, 0.6f), 6.5f / 15.f), 3.f / 255.f));
     EXPECT_TRUE(nearColor(rgbAt(im, pf.x, pf.y), {0.2f, 0.4f, 0.6f}, 1.f / 255.f));
 
     s.setFogColor(Color{0.9f, 0.5f, 0.1f, 1});
@@ -132,7 +133,8 @@ TEST_F(RenderFrame, SameMeshAndMaterialBatchIntoOneDrawAndOffscreenObjectsAreCul
     auto m = Material::create(ShaderKind::Lit, Color{0.8f, 0.8f, 0.8f, 1});
     auto other = Material::create(ShaderKind::Lit, Color{0.2f, 0.8f, 0.2f, 1});
     for (int i = 0; i < 40; ++i) addShape(engine(), "c", "cube", m, {float(i % 8) - 4.f, float(i / 8) - 2.f, 0.f});
-    for (int i = 0; i < 10; ++i) addShape(engine(), "s", "sphere", other, {float(i) - 5.f, 4.f, 0.f}, Vec3(0.f), Vec3(0.5f));
+    for (int i = 0; i < 10; ++i)
+        addShape(engine(), "s", "sphere", other, {float(i) - 5.f, 4.f, 0.f}, Vec3(0.f), Vec3(0.5f));
     addShape(engine(), "behind", "cube", m, {0.f, 0.f, -40.f});
     frame();
     EXPECT_EQ(renderer().stats().drawCalls, 2);
@@ -173,10 +175,10 @@ TEST_F(RenderFrame, ParticlesAndLinesAreDrawn) {
 TEST_F(RenderFrame, ScreenshotIsWrittenTopRowFirst) {
     addCamera({0.f, 0.f, -5.f});
     // Red above, blue below: the PNG's first rows must be red.
-    addShape(engine(), "top", "cube", Material::create(ShaderKind::Unlit, Color{1, 0, 0, 1}), {0.f, 3.f, 0.f}, Vec3(0.f),
-             {20.f, 6.f, 1.f});
-    addShape(engine(), "bottom", "cube", Material::create(ShaderKind::Unlit, Color{0, 0, 1, 1}), {0.f, -3.f, 0.f}, Vec3(0.f),
-             {20.f, 6.f, 1.f});
+    addShape(engine(), "top", "cube", Material::create(ShaderKind::Unlit, Color{1, 0, 0, 1}), {0.f, 3.f, 0.f},
+             Vec3(0.f), {20.f, 6.f, 1.f});
+    addShape(engine(), "bottom", "cube", Material::create(ShaderKind::Unlit, Color{0, 0, 1, 1}), {0.f, -3.f, 0.f},
+             Vec3(0.f), {20.f, 6.f, 1.f});
     engine().frame(1.0 / 60.0);
     test::TempDir dir;
     ASSERT_TRUE(renderer().saveScreenshot(dir / "shot.png"));

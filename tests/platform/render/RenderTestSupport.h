@@ -3,13 +3,12 @@
 // and pixel helpers.
 #include <cmath>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"

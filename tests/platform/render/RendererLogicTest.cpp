@@ -44,7 +44,11 @@ TEST(NullRenderer, SceneSettingsFromContentReachTheRenderer) {
     GameObject* go = engine.createObject("settings");
     go->setActive(false);
     auto* s = go->addComponent<SceneSettings>();
-    test::readFields(*s, Json::parse(R"({"fog": true, "fogColor": "#336699", "fogStart": 3, "fogEnd": 9, "ambientColor": [0.1, 0.2, 0.3]})"), ctx);
+    test::readFields(
+        *s,
+        Json::parse(
+            R"({"fog": true, "fogColor": "#336699", "fogStart": 3, "fogEnd": 9, "ambientColor": [0.1, 0.2, 0.3]})"),
+        ctx);
     go->setActive(true);
     EXPECT_TRUE(r.settings().fog());
     EXPECT_NEAR(r.settings().fogColor().g, 0x66 / 255.f, 1e-6f);
@@ -178,7 +182,8 @@ TEST(ParticleContent, RangesReadAsNumbersOrMinMax) {
     test::DirLoadContext ctx(engine, ".");
     auto* ps = engine.createObject("fx")->addComponent<ParticleSystem>();
     test::readFields(*ps, Json::parse(R"({"startSpeed": 4, "startSize": {"min": 0.1, "max": 0.3},
-        "startColor": {"min": "#ff0000", "max": "#0000ff"}, "shape": "Box", "bursts": [{"time": 0, "count": 12}]})"), ctx);
+        "startColor": {"min": "#ff0000", "max": "#0000ff"}, "shape": "Box", "bursts": [{"time": 0, "count": 12}]})"),
+                     ctx);
     EXPECT_FLOAT_EQ(ps->startSpeed.min, 4.f);
     EXPECT_FLOAT_EQ(ps->startSpeed.max, 4.f);
     EXPECT_FLOAT_EQ(ps->startSize.max, 0.3f);

@@ -1,6 +1,5 @@
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "platform/core/Screen.h"
 #include "platform/render/Headless.h"

@@ -1,22 +1,19 @@
-#include "platform/storage/Settings.h"
-
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
-#include <sstream>
-
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
+#include "platform/storage/Settings.h"
 #include "tests/platform/services/TempDir.h"
 
 namespace nb {
@@ -26,132 +23,132 @@ namespace fs = std::filesystem;
 using LoadResult = Settings::LoadResult;
 
 std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void writeFile(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
 }
 
 class SettingsTest : public ::testing::Test {
 protected:
-  SettingsTest() { log.setEcho(false); }
+    SettingsTest() { log.setEcho(false); }
 
-  // The directory does not exist yet: the store creates it on its first save.
-  fs::path file() const { return dir / "save/settings.json"; }
-  Settings open() { return Settings(file(), &log); }
+    // The directory does not exist yet: the store creates it on its first save.
+    fs::path file() const { return dir / "save/settings.json"; }
+    Settings open() { return Settings(file(), &log); }
 
-  test::TempDir dir;
-  Log log;
+    test::TempDir dir;
+    Log log;
 };
 
 TEST_F(SettingsTest, EachTypeSurvivesAReloadAsItsOwnType) {
-  {
-    Settings s = open();
-    EXPECT_EQ(s.loadResult(), LoadResult::Fresh);
-    s.setInt("LEVEL_INDEX", 12);
-    s.setInt("MIN", std::numeric_limits<int>::min());
-    s.setInt("MAX", std::numeric_limits<int>::max());
-    s.setFloat("WHOLE", 3.0f);
-    s.setFloat("TENTH", 0.1f);
-    s.setFloat("NAN", std::numeric_limits<float>::quiet_NaN());
-    s.setFloat("NEG_INF", -std::numeric_limits<float>::infinity());
-    s.setString("DATE", "12/23/2026");
-    s.setString("EMPTY", "");
-    s.setString("ODD", "quote \" backslash \\ newline \n tab \t ünïcødé");
-    EXPECT_TRUE(s.dirty());
-    ASSERT_TRUE(s.flush());
-    EXPECT_FALSE(s.dirty());
-  }
-  const Settings s = open();
-  EXPECT_EQ(s.loadResult(), LoadResult::Loaded);
-  EXPECT_EQ(s.getInt("LEVEL_INDEX"), 12);
-  EXPECT_EQ(s.getInt("MIN"), std::numeric_limits<int>::min());
-  EXPECT_EQ(s.getInt("MAX"), std::numeric_limits<int>::max());
-  EXPECT_EQ(s.getFloat("WHOLE"), 3.0f);
-  EXPECT_EQ(s.getInt("WHOLE", -1), -1);  // 3.0 stays a float
-  EXPECT_EQ(s.getFloat("TENTH"), 0.1f);
-  EXPECT_TRUE(std::isnan(s.getFloat("NAN")));
-  EXPECT_EQ(s.getFloat("NEG_INF"), -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(s.getString("DATE"), "12/23/2026");
-  EXPECT_TRUE(s.hasKey("EMPTY"));
-  EXPECT_EQ(s.getString("EMPTY", "def"), "");
-  EXPECT_EQ(s.getString("ODD"), "quote \" backslash \\ newline \n tab \t ünïcødé");
-  EXPECT_TRUE(log.lines().empty());
+    {
+        Settings s = open();
+        EXPECT_EQ(s.loadResult(), LoadResult::Fresh);
+        s.setInt("LEVEL_INDEX", 12);
+        s.setInt("MIN", std::numeric_limits<int>::min());
+        s.setInt("MAX", std::numeric_limits<int>::max());
+        s.setFloat("WHOLE", 3.0f);
+        s.setFloat("TENTH", 0.1f);
+        s.setFloat("NAN", std::numeric_limits<float>::quiet_NaN());
+        s.setFloat("NEG_INF", -std::numeric_limits<float>::infinity());
+        s.setString("DATE", "12/23/2026");
+        s.setString("EMPTY", "");
+        s.setString("ODD", "quote \" backslash \\ newline \n tab \t ünïcødé");
+        EXPECT_TRUE(s.dirty());
+        ASSERT_TRUE(s.flush());
+        EXPECT_FALSE(s.dirty());
+    }
+    const Settings s = open();
+    EXPECT_EQ(s.loadResult(), LoadResult::Loaded);
+    EXPECT_EQ(s.getInt("LEVEL_INDEX"), 12);
+    EXPECT_EQ(s.getInt("MIN"), std::numeric_limits<int>::min());
+    EXPECT_EQ(s.getInt("MAX"), std::numeric_limits<int>::max());
+    EXPECT_EQ(s.getFloat("WHOLE"), 3.0f);
+    EXPECT_EQ(s.getInt("WHOLE", -1), -1);  // 3.0 stays a float
+    EXPECT_EQ(s.getFloat("TENTH"), 0.1f);
+    EXPECT_TRUE(std::isnan(s.getFloat("NAN")));
+    EXPECT_EQ(s.getFloat("NEG_INF"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(s.getString("DATE"), "12/23/2026");
+    EXPECT_TRUE(s.hasKey("EMPTY"));
+    EXPECT_EQ(s.getString("EMPTY", "def"), "");
+    EXPECT_EQ(s.getString("ODD"), "quote \" backslash \\ newline \n tab \t ünïcødé");
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(SettingsTest, ReadingAsAnotherTypeGivesTheDefault) {
-  Settings s = open();
-  s.setInt("I", 7);
-  s.setFloat("F", 7.0f);
-  s.setString("S", "7");
-  EXPECT_EQ(s.getFloat("I", -1.0f), -1.0f);
-  EXPECT_EQ(s.getString("I", "def"), "def");
-  EXPECT_EQ(s.getInt("F", -1), -1);
-  EXPECT_EQ(s.getInt("S", -1), -1);
-  EXPECT_EQ(s.getFloat("S", -1.0f), -1.0f);
-  EXPECT_EQ(s.getInt("MISSING", 42), 42);
-  // A key can change type; the old value is gone.
-  s.setString("I", "seven");
-  EXPECT_EQ(s.getInt("I", -1), -1);
-  EXPECT_EQ(s.getString("I"), "seven");
+    Settings s = open();
+    s.setInt("I", 7);
+    s.setFloat("F", 7.0f);
+    s.setString("S", "7");
+    EXPECT_EQ(s.getFloat("I", -1.0f), -1.0f);
+    EXPECT_EQ(s.getString("I", "def"), "def");
+    EXPECT_EQ(s.getInt("F", -1), -1);
+    EXPECT_EQ(s.getInt("S", -1), -1);
+    EXPECT_EQ(s.getFloat("S", -1.0f), -1.0f);
+    EXPECT_EQ(s.getInt("MISSING", 42), 42);
+    // A key can change type; the old value is gone.
+    s.setString("I", "seven");
+    EXPECT_EQ(s.getInt("I", -1), -1);
+    EXPECT_EQ(s.getString("I"), "seven");
 }
 
 TEST_F(SettingsTest, DeletesPersist) {
-  {
-    Settings s = open();
-    s.setInt("A", 1);
-    s.setInt("B", 2);
-    s.setString("C", "3");
-    ASSERT_TRUE(s.flush());
-    s.deleteKey("B");
-    s.deleteKey("NEVER_SET");
-    EXPECT_TRUE(s.dirty());
-    ASSERT_TRUE(s.flush());
-  }
-  {
-    Settings s = open();
-    EXPECT_TRUE(s.hasKey("A"));
-    EXPECT_FALSE(s.hasKey("B"));
-    EXPECT_EQ(s.getInt("B", -1), -1);
-    s.deleteAll();
+    {
+        Settings s = open();
+        s.setInt("A", 1);
+        s.setInt("B", 2);
+        s.setString("C", "3");
+        ASSERT_TRUE(s.flush());
+        s.deleteKey("B");
+        s.deleteKey("NEVER_SET");
+        EXPECT_TRUE(s.dirty());
+        ASSERT_TRUE(s.flush());
+    }
+    {
+        Settings s = open();
+        EXPECT_TRUE(s.hasKey("A"));
+        EXPECT_FALSE(s.hasKey("B"));
+        EXPECT_EQ(s.getInt("B", -1), -1);
+        s.deleteAll();
+        EXPECT_FALSE(s.hasKey("A"));
+        ASSERT_TRUE(s.flush());
+    }
+    const Settings s = open();
+    EXPECT_EQ(s.loadResult(), LoadResult::Loaded);
     EXPECT_FALSE(s.hasKey("A"));
-    ASSERT_TRUE(s.flush());
-  }
-  const Settings s = open();
-  EXPECT_EQ(s.loadResult(), LoadResult::Loaded);
-  EXPECT_FALSE(s.hasKey("A"));
-  EXPECT_FALSE(s.hasKey("C"));
+    EXPECT_FALSE(s.hasKey("C"));
 }
 
 TEST_F(SettingsTest, NothingIsWrittenUntilSomethingChanges) {
-  Settings s = open();
-  EXPECT_EQ(s.getInt("A", 5), 5);
-  EXPECT_FALSE(s.hasKey("A"));
-  s.deleteKey("A");
-  s.deleteAll();
-  EXPECT_FALSE(s.dirty());
-  EXPECT_TRUE(s.flush());
-  EXPECT_FALSE(fs::exists(file().parent_path()));
+    Settings s = open();
+    EXPECT_EQ(s.getInt("A", 5), 5);
+    EXPECT_FALSE(s.hasKey("A"));
+    s.deleteKey("A");
+    s.deleteAll();
+    EXPECT_FALSE(s.dirty());
+    EXPECT_TRUE(s.flush());
+    EXPECT_FALSE(fs::exists(file().parent_path()));
 
-  s.setInt("A", 1);
-  ASSERT_TRUE(s.flush());
-  const std::string before = readFile(file());
-  s.setInt("A", 1);  // the same value again is no change
-  s.setFloat("NAN", std::nanf(""));
-  ASSERT_TRUE(s.flush());
-  s.setFloat("NAN", std::nanf(""));
-  EXPECT_FALSE(s.dirty());
-  EXPECT_NE(readFile(file()), before);  // the NaN was saved once
+    s.setInt("A", 1);
+    ASSERT_TRUE(s.flush());
+    const std::string before = readFile(file());
+    s.setInt("A", 1);  // the same value again is no change
+    s.setFloat("NAN", std::nanf(""));
+    ASSERT_TRUE(s.flush());
+    s.setFloat("NAN", std::nanf(""));
+    EXPECT_FALSE(s.dirty());
+    EXPECT_NE(readFile(file()), before);  // the NaN was saved once
 }
 
 // ---- Damaged files --------------------------------------------------------------------------------
 
 struct Damage {
-  const char* name;
-  std::string (*apply)(const std::string& good);
+    const char* name;
+    std::string (*apply)(const std::string& good);
 };
 
 const Damage kDamages[] = {
@@ -160,9 +157,9 @@ const Damage kDamages[] = {
     {"Empty", [](const std::string&) { return std::string(); }},
     {"HandEdited",  // still valid JSON, but the values no longer match the checksum
      [](const std::string& good) {
-       std::string s = good;
-       const auto at = s.find("\"s\": \"");
-       return at == std::string::npos ? std::string("marker missing") : s.insert(at + 6, "edited ");
+         std::string s = good;
+         const auto at = s.find("\"s\": \"");
+         return at == std::string::npos ? std::string("marker missing") : s.insert(at + 6, "edited ");
      }},
     {"WrongShape", [](const std::string&) { return std::string(R"({"format":1,"values":[1,2,3]})"); }},
     {"NewerFormat", [](const std::string&) { return std::string(R"({"format":7,"values":{},"checksum":"0"})"); }},
@@ -171,157 +168,158 @@ const Damage kDamages[] = {
 class SettingsDamage : public SettingsTest, public ::testing::WithParamInterface<std::tuple<Damage, bool>> {};
 
 TEST_P(SettingsDamage, FallsBackMovesTheFileAsideAndKeepsTheBackup) {
-  const auto [damage, withBackup] = GetParam();
-  {
-    Settings s = open();
-    s.setInt("A", 1);
-    s.setString("NAME", "first");
-    ASSERT_TRUE(s.flush());
-    if (withBackup) {
-      s.setInt("A", 2);
-      s.setString("NAME", "second");
-      ASSERT_TRUE(s.flush());
+    const auto [damage, withBackup] = GetParam();
+    {
+        Settings s = open();
+        s.setInt("A", 1);
+        s.setString("NAME", "first");
+        ASSERT_TRUE(s.flush());
+        if (withBackup) {
+            s.setInt("A", 2);
+            s.setString("NAME", "second");
+            ASSERT_TRUE(s.flush());
+        }
     }
-  }
-  const std::string damaged = damage.apply(readFile(file()));
-  writeFile(file(), damaged);
-  const std::string backupBefore = withBackup ? readFile(file().string() + ".bak") : std::string();
+    const std::string damaged = damage.apply(readFile(file()));
+    writeFile(file(), damaged);
+    const std::string backupBefore = withBackup ? readFile(file().string() + ".bak") : std::string();
 
-  {
-    Settings s = open();
-    if (withBackup) {
-      EXPECT_EQ(s.loadResult(), LoadResult::RecoveredFromBackup);
-      EXPECT_EQ(s.getInt("A"), 1);
-      EXPECT_EQ(s.getString("NAME"), "first");
-      EXPECT_TRUE(log.contains("last good copy"));
-    } else {
-      EXPECT_EQ(s.loadResult(), LoadResult::CorruptFellBackToDefaults);
-      EXPECT_EQ(s.getInt("A", -1), -1);
-      EXPECT_TRUE(log.contains("using defaults"));
+    {
+        Settings s = open();
+        if (withBackup) {
+            EXPECT_EQ(s.loadResult(), LoadResult::RecoveredFromBackup);
+            EXPECT_EQ(s.getInt("A"), 1);
+            EXPECT_EQ(s.getString("NAME"), "first");
+            EXPECT_TRUE(log.contains("last good copy"));
+        } else {
+            EXPECT_EQ(s.loadResult(), LoadResult::CorruptFellBackToDefaults);
+            EXPECT_EQ(s.getInt("A", -1), -1);
+            EXPECT_TRUE(log.contains("using defaults"));
+        }
+        EXPECT_TRUE(log.contains("settings.json is damaged"));
+        EXPECT_FALSE(s.dirty());
+        EXPECT_EQ(readFile(file().string() + ".corrupt"), damaged);  // nothing silently lost
     }
-    EXPECT_TRUE(log.contains("settings.json is damaged"));
-    EXPECT_FALSE(s.dirty());
-    EXPECT_EQ(readFile(file().string() + ".corrupt"), damaged);  // nothing silently lost
-  }
-  // Loading again, with nothing changed, neither writes defaults nor touches the backup.
-  {
-    Settings s = open();
-    EXPECT_EQ(s.getInt("A", -1), withBackup ? 1 : -1);
-    EXPECT_TRUE(s.flush());
-    EXPECT_FALSE(fs::exists(file()));
-    if (withBackup) {
-      EXPECT_EQ(readFile(file().string() + ".bak"), backupBefore);
+    // Loading again, with nothing changed, neither writes defaults nor touches the backup.
+    {
+        Settings s = open();
+        EXPECT_EQ(s.getInt("A", -1), withBackup ? 1 : -1);
+        EXPECT_TRUE(s.flush());
+        EXPECT_FALSE(fs::exists(file()));
+        if (withBackup) {
+            EXPECT_EQ(readFile(file().string() + ".bak"), backupBefore);
+        }
+        // Once the game changes something, it is saved, and the old good copy is still kept.
+        s.setInt("A", 3);
+        ASSERT_TRUE(s.flush());
+        if (withBackup) {
+            EXPECT_EQ(readFile(file().string() + ".bak"), backupBefore);
+        }
     }
-    // Once the game changes something, it is saved, and the old good copy is still kept.
-    s.setInt("A", 3);
-    ASSERT_TRUE(s.flush());
-    if (withBackup) {
-      EXPECT_EQ(readFile(file().string() + ".bak"), backupBefore);
-    }
-  }
-  EXPECT_EQ(open().getInt("A"), 3);
+    EXPECT_EQ(open().getInt("A"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SettingsDamage, ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::Bool()),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "_WithBackup" : "_NoBackup");
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_WithBackup" : "_NoBackup");
                          });
 
 TEST_F(SettingsTest, ASaveInterruptedBeforeItsRenameIsFinishedOnLoad) {
-  {
-    Settings s = open();
-    s.setInt("A", 1);
-    ASSERT_TRUE(s.flush());
-    s.setInt("A", 2);
-    ASSERT_TRUE(s.flush());
-  }
-  // The state a crash leaves between "old file to backup" and "temporary file into place".
-  fs::rename(file(), file().string() + ".tmp");
-  {
+    {
+        Settings s = open();
+        s.setInt("A", 1);
+        ASSERT_TRUE(s.flush());
+        s.setInt("A", 2);
+        ASSERT_TRUE(s.flush());
+    }
+    // The state a crash leaves between "old file to backup" and "temporary file into place".
+    fs::rename(file(), file().string() + ".tmp");
+    {
+        const Settings s = open();
+        EXPECT_EQ(s.loadResult(), LoadResult::Loaded);
+        EXPECT_EQ(s.getInt("A"), 2);
+        EXPECT_TRUE(fs::exists(file()));
+    }
+    // A torn temporary file beside a good file is ignored.
+    writeFile(file().string() + ".tmp", "{\"format\":1,\"val");
     const Settings s = open();
     EXPECT_EQ(s.loadResult(), LoadResult::Loaded);
     EXPECT_EQ(s.getInt("A"), 2);
-    EXPECT_TRUE(fs::exists(file()));
-  }
-  // A torn temporary file beside a good file is ignored.
-  writeFile(file().string() + ".tmp", "{\"format\":1,\"val");
-  const Settings s = open();
-  EXPECT_EQ(s.loadResult(), LoadResult::Loaded);
-  EXPECT_EQ(s.getInt("A"), 2);
 }
 
 TEST_F(SettingsTest, AFailedSaveKeepsTheValuesAndRetries) {
-  // A regular file where the directory should be: no one, not even root, can create the store there.
-  const fs::path blocker = dir / "blocker";
-  writeFile(blocker, "x");
-  Settings s(blocker / "sub/settings.json", &log);
-  s.setInt("COINS", 30);
-  s.setString("DATE", "12/23/2026");
-  EXPECT_FALSE(s.flush());
-  EXPECT_FALSE(s.flush());
-  EXPECT_TRUE(s.dirty());
-  EXPECT_EQ(s.getInt("COINS"), 30);
-  EXPECT_EQ(s.getString("DATE"), "12/23/2026");
-  EXPECT_EQ(log.count(Log::Level::Error), 1u) << "one report, not one per frame";
-  EXPECT_TRUE(log.contains("could not save"));
+    // A regular file where the directory should be: no one, not even root, can create the store there.
+    const fs::path blocker = dir / "blocker";
+    writeFile(blocker, "x");
+    Settings s(blocker / "sub/settings.json", &log);
+    s.setInt("COINS", 30);
+    s.setString("DATE", "12/23/2026");
+    EXPECT_FALSE(s.flush());
+    EXPECT_FALSE(s.flush());
+    EXPECT_TRUE(s.dirty());
+    EXPECT_EQ(s.getInt("COINS"), 30);
+    EXPECT_EQ(s.getString("DATE"), "12/23/2026");
+    EXPECT_EQ(log.count(Log::Level::Error), 1u) << "one report, not one per frame";
+    EXPECT_TRUE(log.contains("could not save"));
 
-  fs::remove(blocker);
-  EXPECT_TRUE(s.flush());
-  EXPECT_FALSE(s.dirty());
-  EXPECT_EQ(Settings(blocker / "sub/settings.json", &log).getInt("COINS"), 30);
+    fs::remove(blocker);
+    EXPECT_TRUE(s.flush());
+    EXPECT_FALSE(s.dirty());
+    EXPECT_EQ(Settings(blocker / "sub/settings.json", &log).getInt("COINS"), 30);
 }
 
 // A child process saves a counter in a loop and is killed at random moments. Whatever moment the kill
 // lands on, the next load must see one whole save: all keys from the same round, never older than before.
 TEST_F(SettingsTest, SurvivesBeingKilledWhileSaving) {
-  Random rng(20261223);
-  int last = 0;
-  for (int round = 0; round < 30; ++round) {
-    int saved[2];
-    ASSERT_EQ(::pipe(saved), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::close(saved[0]);
-      ::fcntl(saved[1], F_SETFL, O_NONBLOCK);  // never wait on the parent
-      Log quiet;
-      quiet.setEcho(false);
-      Settings s(file(), &quiet);
-      for (int n = s.getInt("A");;) {
-        ++n;
-        s.setInt("A", n);
-        s.setString("S", std::to_string(n));
-        s.setFloat("F", static_cast<float>(n) * 0.5f);
-        s.setInt("B", n);
-        if (s.flush()) {
-          [[maybe_unused]] const ssize_t ignored = ::write(saved[1], "s", 1);
+    Random rng(20261223);
+    int last = 0;
+    for (int round = 0; round < 30; ++round) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(saved[0]);
+            ::fcntl(saved[1], F_SETFL, O_NONBLOCK);  // never wait on the parent
+            Log quiet;
+            quiet.setEcho(false);
+            Settings s(file(), &quiet);
+            for (int n = s.getInt("A");;) {
+                ++n;
+                s.setInt("A", n);
+                s.setString("S", std::to_string(n));
+                s.setFloat("F", static_cast<float>(n) * 0.5f);
+                s.setInt("B", n);
+                if (s.flush()) {
+                    [[maybe_unused]] const ssize_t ignored = ::write(saved[1], "s", 1);
+                }
+            }
         }
-      }
-    }
-    ::close(saved[1]);
-    // Kill at a random moment after the child's first complete save, so every round tests a live saver
-    // however busy the machine is.
-    pollfd first{saved[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&first, 1, 20000), 1) << "the child never saved, round " << round;
-    ::usleep(static_cast<useconds_t>(rng.range(0, 20000)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ::close(saved[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child died by itself, round " << round;
+        ::close(saved[1]);
+        // Kill at a random moment after the child's first complete save, so every round tests a live saver
+        // however busy the machine is.
+        pollfd first{saved[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&first, 1, 20000), 1) << "the child never saved, round " << round;
+        ::usleep(static_cast<useconds_t>(rng.range(0, 20000)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ::close(saved[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child died by itself, round " << round;
 
-    log.clear();
-    const Settings s = open();
-    ASSERT_EQ(s.loadResult(), LoadResult::Loaded) << "round " << round << ": " << Settings::toString(s.loadResult());
-    const int a = s.getInt("A");
-    ASSERT_EQ(s.getInt("B"), a) << "round " << round;
-    ASSERT_EQ(s.getString("S"), std::to_string(a)) << "round " << round;
-    ASSERT_EQ(s.getFloat("F"), static_cast<float>(a) * 0.5f) << "round " << round;
-    ASSERT_GT(a, last) << "round " << round << ": a completed save was lost";
-    last = a;
-  }
+        log.clear();
+        const Settings s = open();
+        ASSERT_EQ(s.loadResult(), LoadResult::Loaded)
+            << "round " << round << ": " << Settings::toString(s.loadResult());
+        const int a = s.getInt("A");
+        ASSERT_EQ(s.getInt("B"), a) << "round " << round;
+        ASSERT_EQ(s.getString("S"), std::to_string(a)) << "round " << round;
+        ASSERT_EQ(s.getFloat("F"), static_cast<float>(a) * 0.5f) << "round " << round;
+        ASSERT_GT(a, last) << "round " << round << ": a completed save was lost";
+        last = a;
+    }
 }
 
 }  // namespace

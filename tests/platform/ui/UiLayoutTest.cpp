@@ -1,7 +1,6 @@
 #include <cmath>
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
@@ -16,7 +15,9 @@ namespace {
 
 class ScreenGuard {
 public:
-    ScreenGuard(int w, int h) : w_(Screen::width()), h_(Screen::height()), dpi_(Screen::dpiScale()) { Screen::set(w, h); }
+    ScreenGuard(int w, int h) : w_(Screen::width()), h_(Screen::height()), dpi_(Screen::dpiScale()) {
+        Screen::set(w, h);
+    }
     ~ScreenGuard() { Screen::set(w_, h_, dpi_); }
 
 private:
@@ -35,8 +36,22 @@ const RectCase kRectCases[] = {
     {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 50}, {0, 0}, {95, 397, 200, 50}, {95, 235, 200, 50}},
     {"top-left corner", {0, 1}, {0, 1}, {0, 1}, {120, 40}, {10, -20}, {10, 784, 120, 40}, {10, 460, 120, 40}},
     {"top-right, pivot top-right", {1, 1}, {1, 1}, {1, 1}, {60, 60}, {-5, -5}, {325, 779, 60, 60}, {325, 455, 60, 60}},
-    {"bottom bar stretched across", {0, 0}, {1, 0}, {0.5f, 0}, {-20, 80}, {0, 10}, {10, 10, 370, 80}, {10, 10, 370, 80}},
-    {"full stretch with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -100}, {0, -10}, {20, 40, 350, 744}, {20, 40, 350, 420}},
+    {"bottom bar stretched across",
+     {0, 0},
+     {1, 0},
+     {0.5f, 0},
+     {-20, 80},
+     {0, 10},
+     {10, 10, 370, 80},
+     {10, 10, 370, 80}},
+    {"full stretch with insets",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {-40, -100},
+     {0, -10},
+     {20, 40, 350, 744},
+     {20, 40, 350, 420}},
     {"offset pivot", {0.5f, 0}, {0.5f, 0}, {0.25f, 0.75f}, {100, 40}, {0, 100}, {170, 70, 100, 40}, {170, 70, 100, 40}},
 };
 
@@ -99,8 +114,11 @@ TEST(UiLayout, ScaleWithScreenSizeBlendsWidthAndHeightInLogSpace) {
         int w, h;
         float match, scale;
     } cases[] = {
-        {390, 844, 0.f, 1.f},     {780, 1688, 0.f, 2.f},  {780, 1688, 1.f, 2.f},
-        {780, 1040, 0.f, 2.f},    {780, 1040, 1.f, 1040.f / 844.f},
+        {390, 844, 0.f, 1.f},
+        {780, 1688, 0.f, 2.f},
+        {780, 1688, 1.f, 2.f},
+        {780, 1040, 0.f, 2.f},
+        {780, 1040, 1.f, 1040.f / 844.f},
         {780, 1040, 0.5f, std::sqrt(2.f * 1040.f / 844.f)},
     };
     for (auto k : cases) {

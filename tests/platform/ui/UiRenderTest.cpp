@@ -1,10 +1,9 @@
 // Headless frames drawn through the GL backend and read back.
 
 #include <fstream>
-
 #include <glm/gtc/matrix_transform.hpp>
-
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
@@ -16,8 +15,6 @@
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/services/TempDir.h"
 #include "tests/platform/ui/UiTestSupport.h"
-
-#include <stb/stb_image_write.h>
 
 namespace nb {
 namespace {

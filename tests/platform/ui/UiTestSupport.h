@@ -3,10 +3,9 @@
 // draw into and read back, and a minimal content context for asset loaders.
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
-
 #include <array>
 #include <cstdlib>
+#include <epoxy/gl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -138,7 +137,8 @@ public:
     }
     std::filesystem::path resolvePath(std::string_view path) override {
         std::filesystem::path p = std::filesystem::path(path).lexically_normal();
-        if (p.is_absolute() || p.empty() || *p.begin() == "..") fail("path \"" + std::string(path) + "\" leaves the content root");
+        if (p.is_absolute() || p.empty() || *p.begin() == "..")
+            fail("path \"" + std::string(path) + "\" leaves the content root");
         return root_ / p;
     }
     Engine& engine() override { return engine_; }

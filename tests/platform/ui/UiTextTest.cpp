@@ -1,5 +1,4 @@
 #include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
@@ -33,14 +32,10 @@ TEST(UiFont, SystemFontNamesThatLookLikePathsAreRefused) {
         const char* path;
         const char* says;
     } cases[] = {
-        {"system:../../../etc/passwd", "not a path"},
-        {"system:../DejaVuSans", "not a path"},
-        {"system:dejavu/DejaVuSans", "not a path"},
-        {"system:..", "not a path"},
-        {"system:C:\\Windows\\arial", "not a path"},
-        {"system:", "needs a name"},
-        {"system:Deja Vu", "letters, digits"},
-        {"system:NoSuchFontHere", "not installed"},
+        {"system:../../../etc/passwd", "not a path"}, {"system:../DejaVuSans", "not a path"},
+        {"system:dejavu/DejaVuSans", "not a path"},   {"system:..", "not a path"},
+        {"system:C:\\Windows\\arial", "not a path"},  {"system:", "needs a name"},
+        {"system:Deja Vu", "letters, digits"},        {"system:NoSuchFontHere", "not installed"},
     };
     for (auto c : cases) {
         const std::string e = loadError(c.path);
@@ -136,10 +131,13 @@ TEST(UiTextLayout, MalformedUtf8DecodesToReplacementCharacters) {
         {"\xC3\xA9", U"é"},
         {"\xE2\x82\xAC", U"€"},
         {"\xF0\x9F\x8E\xB1", U"\U0001F3B1"},
-        {"\xC3", U"\uFFFD"},                // cut short
-        {"\xC0\xAF", U"\uFFFD\uFFFD"},      // overlong '/'
+        {"\xC3", U"\uFFFD"},                      // cut short
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong '/'
         {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
-        {"\xFF" "1", U"\uFFFD" "1"},
+        {"\xFF"
+         "1",
+         U"\uFFFD"
+         "1"},
     };
     for (auto c : cases) {
         std::u32string got;
