@@ -2,7 +2,7 @@
 
 #include "audio/Register.h"
 #include "audio/SoundManager.h"
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 #include "ball/Register.h"
 #include "camera/Register.h"
 #include "director/Player.h"
@@ -51,7 +51,7 @@ void setFrameRateReadoutShown(Engine& engine, bool shown) {
 
 namespace {
 
-KV_PD_PlayerController* findBall(Engine& engine) { return engine.findObjectOfType<KV_PD_PlayerController>(); }
+NumberBall* findBall(Engine& engine) { return engine.findObjectOfType<NumberBall>(); }
 Player* findDirector(Engine& engine) { return engine.findObjectOfType<Player>(); }
 
 std::string pathOf(const GameObject& o) {
@@ -111,10 +111,10 @@ nlohmann::json dumpGameState(Engine& engine) {
     std::sort(labels.begin(), labels.end(), [](const json& a, const json& b) { return a["path"] < b["path"]; });
     j["labels"] = labels;
 
-    if (KV_PD_PlayerController* b = findBall(engine)) {
-        j["ball"] = {{"number", b->m_PLAYER_2048_VALUE},
-                     {"pathCounter", b->m_PositionCounter},
-                     {"locked", b->m_IsShifting},
+    if (NumberBall* b = findBall(engine)) {
+        j["ball"] = {{"number", b->number},
+                     {"pathCounter", b->pathIndex},
+                     {"locked", b->inputLocked},
                      {"position", vec(b->transform().position())}};
     } else {
         j["ball"] = nullptr;
@@ -129,7 +129,7 @@ std::string describeGameState(Engine& engine) {
     s += Player::m_IS_GAME_PLAYING ? ", playing" : ", not playing";
     s += ", progress " + std::to_string(int(Player::m_CurrentLevelProgress)) + "/" +
          std::to_string(int(Player::m_CurrentLevelLength));
-    if (KV_PD_PlayerController* b = findBall(engine)) s += ", ball " + std::to_string(b->m_PLAYER_2048_VALUE);
+    if (NumberBall* b = findBall(engine)) s += ", ball " + std::to_string(b->number);
     return s;
 }
 
@@ -141,9 +141,9 @@ RunState readRunState(Engine& engine) {
     r.progress = Player::m_CurrentLevelProgress;
     r.length = Player::m_CurrentLevelLength;
     r.levelIndex = Player::m_LEVEL_INDEX;
-    if (KV_PD_PlayerController* b = findBall(engine)) {
-        r.ballLocked = b->m_IsShifting;
-        r.ballNumber = b->m_PLAYER_2048_VALUE;
+    if (NumberBall* b = findBall(engine)) {
+        r.ballLocked = b->inputLocked;
+        r.ballNumber = b->number;
     }
     return r;
 }

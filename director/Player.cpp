@@ -6,7 +6,7 @@
 #include <string>
 
 #include "audio/SoundManager.h"
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 #include "camera/CameraFollow.h"
 #include "feedback/FloatingText.h"
 #include "platform/audio/AudioSource.h"
@@ -155,7 +155,7 @@ void Player::start() {
 
     m_PlayerStartPosition = transform().position();
     m_MainCameraStartPosition = m_MainCamera->transform().position();
-    _CameraFollow = m_MainCamera->gameObject().getComponent<CameraFollow>();
+    cameraFollow = m_MainCamera->gameObject().getComponent<CameraFollow>();
 
     updateMenuText();
     initialiseLevel();
@@ -205,13 +205,13 @@ void Player::initialiseLevel() {
 
     GameObject* ballObj = e.instantiate(*m_MainPlayerMeshPrefab);
     m_MainPlayerMeshObj = ballObj;
-    auto* ball = ballObj->getComponent<KV_PD_PlayerController>();
+    auto* ball = ballObj->getComponent<NumberBall>();
     if (!ball)
         throw ContentError("Player: the ball template \"" + m_MainPlayerMeshPrefab->name +
                            "\" has no KV_PD_PlayerController");
-    _CameraFollow->m_SecondObjectToFollow = ball->m_PlayerCameraBack;
-    _CameraFollow->setEnabled(true);
-    ball->_CameraFollow = _CameraFollow;
+    cameraFollow->m_SecondObjectToFollow = ball->cameraAnchor;
+    cameraFollow->setEnabled(true);
+    ball->cameraFollow = cameraFollow;
 
     Transform& set = m_ALL_OBJECT_SET->transform();
     ballObj->transform().setParent(&set, true);
@@ -236,14 +236,14 @@ void Player::initialiseLevel() {
                            "\" needs an end object (child 0) and a path holder (child 1)");
     Transform& path = levelT.child(1);
     const size_t k = path.childCount();
-    ball->m_Positions.assign(k + 1, Handle<Transform>{});
-    for (size_t i = 0; i < k; ++i) ball->m_Positions[i] = &path.child(i);
-    ball->m_Positions[k] = &levelT.child(0);
+    ball->pathPoints.assign(k + 1, Handle<Transform>{});
+    for (size_t i = 0; i < k; ++i) ball->pathPoints[i] = &path.child(i);
+    ball->pathPoints[k] = &levelT.child(0);
 
     levelT.setParent(&set, true);
 
     m_CurrentLevelLength = float(k);
-    ball->m_MaxLevelLength = m_CurrentLevelLength;
+    ball->finishProgress = m_CurrentLevelLength;
 
     const size_t t = n % 5 == 0 ? 4 : size_t((n - 1) % 5);
     if (t == 2) material(m_Material_1, "m_Material_1").color = themeColor(m_Material_1_Color, 2, "m_Material_1_Color");

@@ -62,7 +62,7 @@ public:
     Handle<ParticleSystem> m_LevelCompleteFx3;
 
     // ---- run-time fields (not reflected) ------------------------------------------------------------
-    Handle<CameraFollow> _CameraFollow;
+    Handle<CameraFollow> cameraFollow;
     Handle<GameObject> m_MainPlayerMeshObj;
     bool isDestroyingOrLevelCompletingGame = false;
     Vec3 m_CameraStartPos{0.f};

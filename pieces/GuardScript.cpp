@@ -11,7 +11,7 @@ NB_DEFINE_COMPONENT(GuardScript)
 void GuardScript::reflect(TypeBuilder<GuardScript>& t) {
     t.field("m_Detach", &GuardScript::m_Detach)
         .field("m_CenterPosition", &GuardScript::m_CenterPosition)
-        .field("_NumberBallText", &GuardScript::_NumberBallText);
+        .field("_NumberBallText", &GuardScript::numberLabel);
 }
 
 void GuardScript::start() {
@@ -20,7 +20,7 @@ void GuardScript::start() {
     if (!parent) throw ContentError("GuardScript on \"" + gameObject().name + "\" has no parent group");
     m_CenterPosition = parent->position();
     // The label's number becomes the tag, which is what the ball's merge test compares.
-    if (TextMesh* label = _NumberBallText.get()) gameObject().tag = label->text;
+    if (TextMesh* label = numberLabel.get()) gameObject().tag = label->text;
 }
 
 void GuardScript::update() {

@@ -16,9 +16,9 @@ class GuardScript : public Behaviour {
 public:
     static constexpr float kRemoveDelay = 1.5f;
 
-    bool m_Detach = false;             // set by the ball's contact rules; consumed by the next frame tick
-    Vec3 m_CenterPosition{0.f};        // parent's world position at start
-    Handle<TextMesh> _NumberBallText;  // the piece's number label; empty for obstacles
+    bool m_Detach = false;         // set by the ball's contact rules; consumed by the next frame tick
+    Vec3 m_CenterPosition{0.f};    // parent's world position at start
+    Handle<TextMesh> numberLabel;  // the piece's number label; empty for obstacles
 
     void start() override;
     void update() override;

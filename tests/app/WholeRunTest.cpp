@@ -9,7 +9,7 @@
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "app/GameHooks.h"
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 #include "director/Player.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
@@ -90,8 +90,8 @@ protected:
         while (!done() && n < limit) app.step(), ++n;
         return n;
     }
-    static KV_PD_PlayerController& ball(GameApp& app) {
-        auto* b = app.engine().findObjectOfType<KV_PD_PlayerController>();
+    static NumberBall& ball(GameApp& app) {
+        auto* b = app.engine().findObjectOfType<NumberBall>();
         if (!b) throw std::runtime_error("no ball");
         return *b;
     }
@@ -146,11 +146,11 @@ TEST_F(WholeRun, ScriptedTapsStartTheRunAndMoveOnePointPerRelease) {
         EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
         frames(app, 100);  // frame 118: the starting tap's release moved the ball to point 1
         EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
-        counterAfter.push_back(ball(app).m_PositionCounter);
+        counterAfter.push_back(ball(app).pathIndex);
         frames(app, 120);
-        counterAfter.push_back(ball(app).m_PositionCounter);
+        counterAfter.push_back(ball(app).pathIndex);
         frames(app, 120);
-        counterAfter.push_back(ball(app).m_PositionCounter);
+        counterAfter.push_back(ball(app).pathIndex);
     }
     EXPECT_EQ(counterAfter, (std::vector<int>{1, 2, 3}));
     auto events = analyticsLines();
@@ -166,8 +166,8 @@ TEST_F(WholeRun, AMergeDoublesTheNumberAndRetagsTheGroup) {
     frames(app, 3);
     tap(app);  // level 1 opens with a full ring of 2s across the way
     until(
-        app, [&] { return ball(app).m_PLAYER_2048_VALUE != 2; }, 120);
-    EXPECT_EQ(ball(app).m_PLAYER_2048_VALUE, 4);
+        app, [&] { return ball(app).number != 2; }, 120);
+    EXPECT_EQ(ball(app).number, 4);
     // The ball that merged carries the new number as its tag.
     std::vector<GameObject*> fours;
     app.engine().findAllWithTag("4", fours);
@@ -190,9 +190,9 @@ TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
             app.step();
             auto& b = ball(app);
             // Halved on the way to the next point, the ball goes back to the point it left.
-            if (b.m_PLAYER_2048_VALUE < lastNumber && b.m_PositionCounter == lastCounter) sawHalving = true;
-            lastNumber = b.m_PLAYER_2048_VALUE;
-            lastCounter = b.m_PositionCounter;
+            if (b.number < lastNumber && b.pathIndex == lastCounter) sawHalving = true;
+            lastNumber = b.number;
+            lastCounter = b.pathIndex;
         }
         ASSERT_TRUE(Player::m_PlayerDestroyActivated) << "the run was not lost";
         progressAtLoss = Player::m_CurrentLevelProgress;
@@ -211,8 +211,8 @@ TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
         pressUi(app, director->m_RetryButton);
         frames(app, 3);
         EXPECT_EQ(Player::m_LEVEL_INDEX, 8);
-        EXPECT_EQ(ball(app).m_PositionCounter, 0);
-        EXPECT_EQ(ball(app).m_PLAYER_2048_VALUE, 2);
+        EXPECT_EQ(ball(app).pathIndex, 0);
+        EXPECT_EQ(ball(app).number, 2);
         EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
         tap(app);
         EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
@@ -256,7 +256,7 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
         frame += until(
             app, [&] { return Player::m_LEVEL_INDEX == 2; }, 200);
         builtAt = frame;
-        EXPECT_EQ(ball(app).m_PositionCounter, 0);
+        EXPECT_EQ(ball(app).pathIndex, 0);
         EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
     }
     EXPECT_NEAR(clearAt - seenAt, 240, 3) << "CLEAR! shows 4 s after the finish";

@@ -23,9 +23,9 @@ TEST(BallContact, SameNumberMergesDoublesAndRetagsTheGroup) {
     Handle<GameObject> struck = same;
     s.tap();
     float largest = 0.f;
-    for (int i = 0; i < 12 && s.ball->m_PLAYER_2048_VALUE == 2; ++i) s.frames(1);
-    ASSERT_EQ(s.ball->m_PLAYER_2048_VALUE, 4);
-    EXPECT_EQ(s.ball->m_EndScale, Vec3(3.f));
+    for (int i = 0; i < 12 && s.ball->number == 2; ++i) s.frames(1);
+    ASSERT_EQ(s.ball->number, 4);
+    EXPECT_EQ(s.ball->moveStartMeshScale, Vec3(3.f));
     EXPECT_EQ(same->tag, "Untagged");
     EXPECT_EQ(other->tag, "Untagged");
     EXPECT_EQ(obstacle->tag, "Untagged") << "the group's obstacle is harmless now";
@@ -56,8 +56,8 @@ TEST(BallContact, DifferentNumberIsKnockedAwayAndTheNumberStays) {
     Handle<GameObject> knocked = piece;
     s.tap();
     s.frames(13);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 2);
-    EXPECT_EQ(s.ball->m_PositionCounter, 1) << "a knock-away does not stop the move";
+    EXPECT_EQ(s.ball->number, 2);
+    EXPECT_EQ(s.ball->pathIndex, 1) << "a knock-away does not stop the move";
     ASSERT_TRUE(knocked);
     auto* rb = knocked->getComponent<Rigidbody>();
     ASSERT_NE(rb, nullptr);
@@ -71,19 +71,19 @@ TEST(BallContact, DifferentNumberIsKnockedAwayAndTheNumberStays) {
 TEST(BallContact, ObstacleHalvesTheNumberAndSendsTheBallBack) {
     BallScene s;
     s.piece("Obstacle", "Obstacle", kOnPath, nullptr);
-    s.ball->m_PLAYER_2048_VALUE = 4;
+    s.ball->number = 4;
     s.start();
     s.tap();
-    for (int i = 0; i < 12 && !s.ball->m_StackPlayerdestroyed; ++i) s.frames(1);
-    ASSERT_TRUE(s.ball->m_StackPlayerdestroyed);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 2);
+    for (int i = 0; i < 12 && !s.ball->knockedBack; ++i) s.frames(1);
+    ASSERT_TRUE(s.ball->knockedBack);
+    EXPECT_EQ(s.ball->number, 2);
     EXPECT_FALSE(Player::m_PlayerDestroyActivated);
 
     s.frames(16);  // the glide back takes 13 frames; resetTime comes 0.25 s of game time after the hit
     EXPECT_EQ(s.ballPos(), s.pointPos(0));
-    EXPECT_EQ(s.ball->m_PositionCounter, 0);
-    EXPECT_FALSE(s.ball->m_StackPlayerdestroyed);
-    EXPECT_FALSE(s.ball->m_IsShifting);
+    EXPECT_EQ(s.ball->pathIndex, 0);
+    EXPECT_FALSE(s.ball->knockedBack);
+    EXPECT_FALSE(s.ball->inputLocked);
     EXPECT_EQ(s.label->text, "2");
 }
 
@@ -95,14 +95,14 @@ TEST(BallContact, ObstacleAtTwoLosesTheRunAndThrowsTheBallOff) {
     for (int i = 0; i < 12 && !Player::isDestroyFlag; ++i) s.frames(1);
     ASSERT_TRUE(Player::isDestroyFlag);
     EXPECT_TRUE(Player::m_PlayerDestroyActivated);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 2) << "not halved to 1";
+    EXPECT_EQ(s.ball->number, 2) << "not halved to 1";
 
     s.frames(2);
     EXPECT_FALSE(s.camera->enabled());
     EXPECT_EQ(s.body->constraints(), RigidbodyConstraints::None);
     EXPECT_LT(s.body->velocity().z, -3.f) << "pushed back";
     EXPECT_GT(s.body->velocity().y, 3.f) << "and up";
-    EXPECT_EQ(s.ball->m_PositionCounter, 0);
+    EXPECT_EQ(s.ball->pathIndex, 0);
     EXPECT_EQ(s.mesh->transform().localScale(), Vec3(1.f));
 }
 
@@ -111,7 +111,7 @@ TEST(BallContact, FinishReportsCompletionWithTheFullLength) {
     s.end->tag = "LevelComplete";
     s.end->addComponent<SphereCollider>()->setTrigger(true);
     s.start();
-    s.ball->m_MaxLevelLength = 7.f;
+    s.ball->finishProgress = 7.f;
     s.tap();
     for (int i = 0; i < 12 && !Player::m_LEVEL_COMPLETED; ++i) s.frames(1);
     ASSERT_TRUE(Player::m_LEVEL_COMPLETED);
@@ -128,32 +128,32 @@ TEST(BallContact, KnockBackAndLoosePiecesChangeWhatAContactDoes) {
     auto* four = s.piece("NumberBall_Clone", "Untagged", {6.f, BallScene::kBallY, 2.f}, &set->transform(), "4");
     auto* eight = s.piece("NumberBall_Clone (1)", "Untagged", {6.f, BallScene::kBallY, -2.f}, &set->transform(), "8");
     auto* obstacle = s.piece("Obstacle", "Obstacle", {-6.f, BallScene::kBallY, 0.f}, nullptr);
-    s.ball->m_PLAYER_2048_VALUE = 4;
+    s.ball->number = 4;
     s.start();
     s.frames(1);
     auto contact = [&](GameObject* o) { s.ball->onTriggerEnter(*o->getComponent<Collider>()); };
 
-    s.ball->m_StackPlayerdestroyed = true;
+    s.ball->knockedBack = true;
     contact(four);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 4) << "no merge while knocked back";
+    EXPECT_EQ(s.ball->number, 4) << "no merge while knocked back";
     contact(eight);
     EXPECT_EQ(eight->getComponent<Rigidbody>(), nullptr) << "no knock-away while knocked back";
     contact(obstacle);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 2) << "obstacles still count";
+    EXPECT_EQ(s.ball->number, 2) << "obstacles still count";
 
-    s.ball->m_StackPlayerdestroyed = false;
-    s.ball->m_PLAYER_2048_VALUE = 4;
+    s.ball->knockedBack = false;
+    s.ball->number = 4;
     four->addComponent<Rigidbody>();
     eight->addComponent<Rigidbody>();
     contact(four);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 8) << "a loose ball with the number still merges";
+    EXPECT_EQ(s.ball->number, 8) << "a loose ball with the number still merges";
     EXPECT_FALSE(four->getComponent<GuardScript>()->m_Detach) << "and is left alone";
     Handle<GameObject> kept = four;
     s.frames(300);
     EXPECT_TRUE(kept) << "not destroyed by the ball";
     eight->tag = "16";
     contact(eight);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 8);
+    EXPECT_EQ(s.ball->number, 8);
     EXPECT_FALSE(eight->getComponent<GuardScript>()->m_Detach) << "a loose ball with another number is ignored";
 }
 
@@ -203,8 +203,8 @@ TEST(BallContact, CentreSlowsTimeReleasesItsGroupsBlastsAndActsOnce) {
     const double waited = s.engine.time().time() - hitTime;
     EXPECT_GE(waited, 0.3 - 1e-6);
     EXPECT_LT(waited, 0.3 + 0.3 / 60 + 1e-6);
-    EXPECT_EQ(s.ball->m_PositionCounter, 1);
-    EXPECT_FALSE(s.ball->m_IsShifting) << "the centre unlocks the ball";
+    EXPECT_EQ(s.ball->pathIndex, 1);
+    EXPECT_FALSE(s.ball->inputLocked) << "the centre unlocks the ball";
 
     // Leaving the centre uses it up.
     s.tap();

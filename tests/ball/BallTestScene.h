@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 #include "camera/CameraFollow.h"
 #include "director/Player.h"
 #include "pieces/GuardScript.h"
@@ -50,13 +50,13 @@ public:
         anchor = engine.createObject("CameraBack", &ballObject->transform());
         anchor->transform().setLocalPosition({0.f, 6.f, -8.f});
 
-        ball = ballObject->addComponent<KV_PD_PlayerController>();
-        ball->m_PlayerMesh = &mesh->transform();
-        ball->_NumberBallText = label;
-        ball->m_PlayerCameraBack = anchor;
-        ball->_CameraFollow = camera;
-        ball->m_Positions.assign(path.begin(), path.end());
-        ball->m_MaxLevelLength = float(pathPoints);
+        ball = ballObject->addComponent<NumberBall>();
+        ball->mesh = &mesh->transform();
+        ball->numberLabel = label;
+        ball->cameraAnchor = anchor;
+        ball->cameraFollow = camera;
+        ball->pathPoints.assign(path.begin(), path.end());
+        ball->finishProgress = float(pathPoints);
         camera->m_SecondObjectToFollow = anchor;
     }
     ~BallScene() { Player::resetClassState(); }
@@ -76,7 +76,7 @@ public:
             if (number) {
                 auto* t = engine.createObject("Text", &go->transform())->addComponent<TextMesh>();
                 t->text = number;
-                g->_NumberBallText = t;
+                g->numberLabel = t;
             }
         }
         return go;
@@ -112,7 +112,7 @@ public:
     GameObject* mesh = nullptr;
     TextMesh* label = nullptr;
     GameObject* anchor = nullptr;
-    KV_PD_PlayerController* ball = nullptr;
+    NumberBall* ball = nullptr;
 };
 
 }  // namespace nb::test

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/SoundManager.h"
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 #include "camera/CameraFollow.h"
 #include "director/Player.h"
 #include "feedback/FloatingText.h"
@@ -108,9 +108,7 @@ public:
     std::string today() const { return formatDate(clock.now(), "MM/dd/yyyy"); }
     std::string tomorrow() const { return formatDate(addDays(clock.now(), 1), "MM/dd/yyyy"); }
 
-    KV_PD_PlayerController& ball() const {
-        return *player->m_MainPlayerMeshObj->getComponent<KV_PD_PlayerController>();
-    }
+    NumberBall& ball() const { return *player->m_MainPlayerMeshObj->getComponent<NumberBall>(); }
     // The ball and level instances under m_ALL_OBJECT_SET that are not on their way out.
     std::vector<GameObject*> setChildren() const {
         std::vector<GameObject*> out;
@@ -169,11 +167,11 @@ private:
         sm->m_SoundOff = Sprite::fromPixels(1, 1, {0, 0, 0, 255}, "off");
 
         ballTemplate = engine.createTemplateObject("Ball");
-        auto* bc = ballTemplate->addComponent<KV_PD_PlayerController>();
+        auto* bc = ballTemplate->addComponent<NumberBall>();
         GameObject* mesh = engine.createTemplateObject("Mesh", &ballTemplate->transform());
-        bc->m_PlayerMesh = &mesh->transform();
-        bc->_NumberBallText = mesh->addComponent<TextMesh>();
-        bc->m_PlayerCameraBack = engine.createTemplateObject("CameraBack", &ballTemplate->transform());
+        bc->mesh = &mesh->transform();
+        bc->numberLabel = mesh->addComponent<TextMesh>();
+        bc->cameraAnchor = engine.createTemplateObject("CameraBack", &ballTemplate->transform());
 
         for (int l = 0; l < o.levels; ++l) {
             GameObject* level = engine.createTemplateObject("Level" + std::to_string(l + 1));

@@ -90,21 +90,21 @@ TEST(PlayerStartUp, FirstStartBuildsLevelOneWaitingForTheFirstTap) {
     GameObject* level = levelInstance(s);
     ASSERT_NE(level, nullptr);
     EXPECT_TRUE(startsWith(level->name, "Level1"));
-    KV_PD_PlayerController& ball = s.ball();
-    ASSERT_EQ(ball.m_Positions.size(), 4u);
+    NumberBall& ball = s.ball();
+    ASSERT_EQ(ball.pathPoints.size(), 4u);
     Transform& path = level->transform().child(1);
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ball.m_Positions[i].get(), &path.child(i));
-    EXPECT_EQ(ball.m_Positions[3].get(), &level->transform().child(0));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ball.pathPoints[i].get(), &path.child(i));
+    EXPECT_EQ(ball.pathPoints[3].get(), &level->transform().child(0));
     EXPECT_EQ(Player::m_CurrentLevelLength, 3.f);
-    EXPECT_EQ(ball.m_MaxLevelLength, 3.f);
+    EXPECT_EQ(ball.finishProgress, 3.f);
 
     // The camera follows the new ball's own anchor and starts from its saved pose.
-    ASSERT_NE(ball.m_PlayerCameraBack.get(), nullptr);
-    EXPECT_TRUE(ball.m_PlayerCameraBack->transform().isChildOf(ball.transform()));
-    EXPECT_EQ(s.follow->m_SecondObjectToFollow.get(), ball.m_PlayerCameraBack.get());
+    ASSERT_NE(ball.cameraAnchor.get(), nullptr);
+    EXPECT_TRUE(ball.cameraAnchor->transform().isChildOf(ball.transform()));
+    EXPECT_EQ(s.follow->m_SecondObjectToFollow.get(), ball.cameraAnchor.get());
     EXPECT_TRUE(s.follow->enabled());
-    EXPECT_EQ(ball._CameraFollow.get(), s.follow);
-    EXPECT_EQ(p._CameraFollow.get(), s.follow);
+    EXPECT_EQ(ball.cameraFollow.get(), s.follow);
+    EXPECT_EQ(p.cameraFollow.get(), s.follow);
 
     expectTheme(s, 0, Color{1.f, 1.f, 1.f, 1.f});
 }
@@ -215,7 +215,7 @@ TEST(PlayerPlayLoop, ProgressBarFillsOnlyWhilePlaying) {
     DirectorScene s;
     s.start();
     s.frames(1);
-    s.ball().m_PositionCounter = 2;
+    s.ball().pathIndex = 2;
     s.frames(2);
     EXPECT_EQ(s.player->m_InGameLevelProgressBarImage->fillAmount, 0.f) << "not playing yet";
 
@@ -228,7 +228,7 @@ TEST(PlayerPlayLoop, ProgressBarFillsOnlyWhilePlaying) {
 TEST(PlayerPlayLoop, LevelWithoutPathPointsLeavesTheBarEmpty) {
     DirectorScene s({.points = 0});
     s.start();
-    EXPECT_EQ(s.ball().m_Positions.size(), 1u);
+    EXPECT_EQ(s.ball().pathPoints.size(), 1u);
     EXPECT_EQ(Player::m_CurrentLevelLength, 0.f);
     s.frames(1);
     s.press();
@@ -249,7 +249,7 @@ TEST(PlayerRunCycle, LostRunFailsThenRetryRebuildsTheSameLevel) {
     EXPECT_FALSE(p.m_TapToPlayText->gameObject().activeSelf());
     EXPECT_EQ(events(s.analytics), (std::vector<Event>{{ProgressionStatus::Start, {"LEVEL_1"}, 0}}));
 
-    s.ball().m_PositionCounter = 2;  // the ball reports the point it reached
+    s.ball().pathIndex = 2;  // the ball reports the point it reached
     s.frames(2);
     Player::isDestroyFlag = true;
     s.frames(1);

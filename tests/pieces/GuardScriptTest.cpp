@@ -20,7 +20,7 @@ protected:
         if (label) {
             auto* text = engine.createObject("Text", &go->transform())->addComponent<TextMesh>();
             text->text = label;
-            g->_NumberBallText = text;
+            g->numberLabel = text;
         }
         return g;
     }
