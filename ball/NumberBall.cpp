@@ -5,7 +5,7 @@
 
 #include "camera/CameraFollow.h"
 #include "director/Player.h"
-#include "pieces/GuardScript.h"
+#include "pieces/GroupedPiece.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
@@ -42,8 +42,8 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 Vec3 flat(Vec3 p, float y) { return Vec3(p.x, y, p.z); }
 
-GuardScript& guardOf(GameObject& piece) {
-    auto* g = piece.getComponent<GuardScript>();
+GroupedPiece& guardOf(GameObject& piece) {
+    auto* g = piece.getComponent<GroupedPiece>();
     if (!g) throw ContentError("\"" + piece.name + "\" has no GuardScript");
     return *g;
 }
@@ -225,7 +225,7 @@ void NumberBall::centreRule(GameObject& centre) {
             GameObject& g = piece->gameObject();
             if (!startsWith(g.name, kNumberBallPrefix) && !startsWith(g.name, kObstaclePrefix)) continue;
             looseBody(g, kReleasedDrag);
-            guardOf(g).m_Detach = true;
+            guardOf(g).detachRequested = true;
         }
     }
 
@@ -246,7 +246,7 @@ void NumberBall::centreRule(GameObject& centre) {
 
 void NumberBall::throwPiece(GameObject& piece) {
     Rigidbody& rb = looseBody(piece, kThrownDrag);
-    guardOf(piece).m_Detach = true;
+    guardOf(piece).detachRequested = true;
     // Inside a physics step deltaTime is the step length.
     rb.addForce(math::kUp * (kThrowImpulsePerSecond * engine().time().deltaTime()), ForceMode::Impulse);
 }

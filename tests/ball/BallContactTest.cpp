@@ -147,14 +147,14 @@ TEST(BallContact, KnockBackAndLoosePiecesChangeWhatAContactDoes) {
     eight->addComponent<Rigidbody>();
     contact(four);
     EXPECT_EQ(s.ball->number, 8) << "a loose ball with the number still merges";
-    EXPECT_FALSE(four->getComponent<GuardScript>()->m_Detach) << "and is left alone";
+    EXPECT_FALSE(four->getComponent<GroupedPiece>()->detachRequested) << "and is left alone";
     Handle<GameObject> kept = four;
     s.frames(300);
     EXPECT_TRUE(kept) << "not destroyed by the ball";
     eight->tag = "16";
     contact(eight);
     EXPECT_EQ(s.ball->number, 8);
-    EXPECT_FALSE(eight->getComponent<GuardScript>()->m_Detach) << "a loose ball with another number is ignored";
+    EXPECT_FALSE(eight->getComponent<GroupedPiece>()->detachRequested) << "a loose ball with another number is ignored";
 }
 
 TEST(BallContact, CentreSlowsTimeReleasesItsGroupsBlastsAndActsOnce) {

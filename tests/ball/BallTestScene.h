@@ -7,7 +7,7 @@
 #include "ball/NumberBall.h"
 #include "camera/CameraFollow.h"
 #include "director/Player.h"
-#include "pieces/GuardScript.h"
+#include "pieces/GroupedPiece.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
@@ -72,7 +72,7 @@ public:
         c->setRadius(radius);
         c->setTrigger(true);
         if (parent && (name[0] == 'N' || name[0] == 'O')) {
-            auto* g = go->addComponent<GuardScript>();
+            auto* g = go->addComponent<GroupedPiece>();
             if (number) {
                 auto* t = engine.createObject("Text", &go->transform())->addComponent<TextMesh>();
                 t->text = number;

@@ -1,4 +1,4 @@
-#include "pieces/LeftRightMove.h"
+#include "pieces/SideSlider.h"
 
 #include <cmath>
 
@@ -8,13 +8,13 @@
 
 namespace nb {
 
-NB_DEFINE_COMPONENT(LeftRightMove)
+NB_DEFINE_COMPONENT(SideSlider)
 
-void LeftRightMove::reflect(TypeBuilder<LeftRightMove>& t) {
-    t.field("min", &LeftRightMove::min).field("max", &LeftRightMove::max).field("speed", &LeftRightMove::speed);
+void SideSlider::reflect(TypeBuilder<SideSlider>& t) {
+    t.field("min", &SideSlider::leftX).field("max", &SideSlider::rightX).field("speed", &SideSlider::unitsPerSecond);
 }
 
-float LeftRightMove::speedForLevel(int32_t levelIndex) {
+float SideSlider::speedForLevel(int32_t levelIndex) {
     int32_t k = levelIndex % 10;  // truncating, as the level number never goes below 1
     if (k == 0) k = 10;
     if (k <= 2) return 2.f;
@@ -23,24 +23,24 @@ float LeftRightMove::speedForLevel(int32_t levelIndex) {
     return 5.f;
 }
 
-void LeftRightMove::start() {
+void SideSlider::start() {
     const float x0 = transform().position().x;
-    min = x0 - kHalfSweep;
-    max = x0 + kHalfSweep;
-    speed = speedForLevel(Player::m_LEVEL_INDEX);
+    leftX = x0 - kHalfSweep;
+    rightX = x0 + kHalfSweep;
+    unitsPerSecond = speedForLevel(Player::m_LEVEL_INDEX);
 }
 
-void LeftRightMove::update() {
+void SideSlider::update() {
     // Game time since the game started, shared by every slider so they move in phase.
     const double t = engine().time().time();
-    const double length = double(max) - double(min);
+    const double length = double(rightX) - double(leftX);
     double p = 0.0;
     if (length > 0.0) {
-        const double wrapped = std::fmod(t * double(speed), 2.0 * length);
+        const double wrapped = std::fmod(t * double(unitsPerSecond), 2.0 * length);
         p = length - std::fabs((wrapped < 0.0 ? wrapped + 2.0 * length : wrapped) - length);
     }
     Vec3 pos = transform().position();
-    pos.x = min + float(p);
+    pos.x = leftX + float(p);
     transform().setPosition(pos);
 }
 
