@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "camera/CameraFollow.h"
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "pieces/GroupedPiece.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -89,7 +89,7 @@ void NumberBall::start() {
 }
 
 void NumberBall::update() {
-    if (!Player::m_IS_GAME_PLAYING || Player::m_PlayerDestroyActivated) return;
+    if (!GameDirector::state().runInProgress || GameDirector::state().ballLost) return;
 
     TextMesh& label = *numberLabel;
     if (shownValue_ != number) {
@@ -107,7 +107,7 @@ void NumberBall::update() {
 
     // Once the finish has reported the full length, the counter must not take it back before the
     // director has seen the report.
-    if (!Player::m_LEVEL_COMPLETED) Player::m_CurrentLevelProgress = float(pathIndex);
+    if (!GameDirector::state().finishReachedReport) GameDirector::state().levelProgress = float(pathIndex);
 }
 
 Routine NumberBall::moveForward(Handle<Transform> mover, Vec3 from, Vec3 to, float duration) {
@@ -122,7 +122,7 @@ Routine NumberBall::moveForward(Handle<Transform> mover, Vec3 from, Vec3 to, flo
         src.setPosition(math::lerp(flat(from, y), flat(to, y), f));
         mesh->setLocalScale(math::lerp(moveStartMeshScale, restingMeshScale, f));
 
-        if (Player::m_PlayerDestroyActivated) {
+        if (GameDirector::state().ballLost) {
             // Lost: throw the ball back and up off the path and let the camera stop.
             t = duration;
             cameraFollow->setEnabled(false);
@@ -142,7 +142,7 @@ Routine NumberBall::moveForward(Handle<Transform> mover, Vec3 from, Vec3 to, flo
         co_await nextFrame();
     }
 
-    if (!Player::m_PlayerDestroyActivated && !knockedBack) {
+    if (!GameDirector::state().ballLost && !knockedBack) {
         Transform& src = *mover;
         src.setPosition(flat(to, src.position().y));
         ++pathIndex;
@@ -198,8 +198,8 @@ void NumberBall::onTriggerEnter(Collider& other) {
     // Each rule reads the tag afresh: an earlier rule may have changed it.
     if (o.tag == kCentreTag) centreRule(o);
     if (o.tag == kFinishTag) {
-        Player::m_CurrentLevelProgress = finishProgress;
-        Player::m_LEVEL_COMPLETED = true;
+        GameDirector::state().levelProgress = finishProgress;
+        GameDirector::state().finishReachedReport = true;
     }
     if (!knockedBack) {
         if (o.tag == numberText()) mergeRule(o);
@@ -276,8 +276,8 @@ void NumberBall::knockAwayRule(GameObject& other) {
 void NumberBall::obstacleRule() {
     if (number == kStartNumber) {
         invoke("resetTime", kObstacleResetDelay);
-        Player::m_PlayerDestroyActivated = true;
-        Player::isDestroyFlag = true;
+        GameDirector::state().ballLost = true;
+        GameDirector::state().runLostReport = true;
         return;
     }
     number /= 2;

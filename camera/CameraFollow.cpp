@@ -1,6 +1,6 @@
 #include "camera/CameraFollow.h"
 
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 
@@ -32,7 +32,7 @@ void CameraFollow::fixedUpdate() {
         if (!target) return;
         // The fallback pivot sits up and back from its parent by an amount set by the ball size.
         Transform& pivot = target->transform();
-        const float c = pivotOffset(Player::_Player_SIZE);
+        const float c = pivotOffset(GameDirector::state().ballSize);
         pivot.setLocalPosition(Vec3(pivot.localPosition().x, c, -c));
     }
 

@@ -85,7 +85,7 @@ FloatingTextComponent& FloatingText::addToPool(ObjectPool& pool) {
     return *component;
 }
 
-void FloatingText::InitializeScriptableText(int listPosition, Vec3 pos, std::string_view msg) {
+void FloatingText::show(int listPosition, Vec3 pos, std::string_view msg) {
     if (listPosition < 0 || size_t(listPosition) >= objectPool.size())
         throw ContentError("FloatingText: no text style " + std::to_string(listPosition) + " (the style list holds " +
                            std::to_string(objectPool.size()) + ")");

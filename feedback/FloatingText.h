@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "feedback/FloatingTextStyle.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/ReflectFwd.h"
 #include "platform/math/Math.h"
@@ -41,8 +42,9 @@ public:
 
     void start() override;
 
-    // Shows `msg` in style `listPosition` at world position `pos`.
-    void InitializeScriptableText(int listPosition, Vec3 pos, std::string_view msg);
+    // Shows `msg` in style `listPosition` (its index in the style list) at world position `pos`.
+    void show(int listPosition, Vec3 pos, std::string_view msg);
+    void show(FloatingTextStyle style, Vec3 pos, std::string_view msg) { show(int(style), pos, msg); }
     // Frees every pooled text at once.
     void DisableAll();
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 
@@ -27,7 +27,7 @@ void SideSlider::start() {
     const float x0 = transform().position().x;
     leftX = x0 - kHalfSweep;
     rightX = x0 + kHalfSweep;
-    unitsPerSecond = speedForLevel(Player::m_LEVEL_INDEX);
+    unitsPerSecond = speedForLevel(GameDirector::state().levelNumber);
 }
 
 void SideSlider::update() {

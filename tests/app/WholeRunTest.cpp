@@ -10,7 +10,7 @@
 #include "app/GameApp.h"
 #include "app/GameHooks.h"
 #include "ball/NumberBall.h"
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -143,9 +143,9 @@ TEST_F(WholeRun, ScriptedTapsStartTheRunAndMoveOnePointPerRelease) {
         GameApp app(o);
         app.boot();
         frames(app, 18);
-        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        EXPECT_FALSE(GameDirector::state().runInProgress);
         frames(app, 100);  // frame 118: the starting tap's release moved the ball to point 1
-        EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
+        EXPECT_TRUE(GameDirector::state().runInProgress);
         counterAfter.push_back(ball(app).pathIndex);
         frames(app, 120);
         counterAfter.push_back(ball(app).pathIndex);
@@ -185,7 +185,7 @@ TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
         GameApp app(options(8));
         app.boot();
         int lastNumber = 2, lastCounter = 0, frame = 0;
-        for (; frame < 1200 && !Player::m_PlayerDestroyActivated; ++frame) {
+        for (; frame < 1200 && !GameDirector::state().ballLost; ++frame) {
             if (frame % 23 == 10) app.input().queue().queueTap(Screen::width() * 0.5f, Screen::height() * 0.4f);
             app.step();
             auto& b = ball(app);
@@ -194,28 +194,28 @@ TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
             lastNumber = b.number;
             lastCounter = b.pathIndex;
         }
-        ASSERT_TRUE(Player::m_PlayerDestroyActivated) << "the run was not lost";
-        progressAtLoss = Player::m_CurrentLevelProgress;
+        ASSERT_TRUE(GameDirector::state().ballLost) << "the run was not lost";
+        progressAtLoss = GameDirector::state().levelProgress;
         frames(app, 3);
         sawFailed = labelShown(app.dumpState(), "FAILED!");
-        frames(app, 70);  // destroyGame runs 1 s (game time) later
+        frames(app, 70);  // showLostMenu runs 1 s (game time) later
         Json dump = app.dumpState();
         EXPECT_TRUE(dump["panels"]["m_MainMenuPanel"]["shown"].get<bool>());
         EXPECT_FALSE(dump["panels"]["m_InGamePanel"]["shown"].get<bool>());
         EXPECT_TRUE(dump["panels"]["m_RetryButton"]["shown"].get<bool>());
         tap(app);  // a tap on the menu outside the button does nothing
-        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        EXPECT_FALSE(GameDirector::state().runInProgress);
         // Retry: the same level again, waiting for the first tap.
-        Player* director = app.engine().findObjectOfType<Player>();
+        GameDirector* director = app.engine().findObjectOfType<GameDirector>();
         ASSERT_NE(director, nullptr);
-        pressUi(app, director->m_RetryButton);
+        pressUi(app, director->retryButton);
         frames(app, 3);
-        EXPECT_EQ(Player::m_LEVEL_INDEX, 8);
+        EXPECT_EQ(GameDirector::state().levelNumber, 8);
         EXPECT_EQ(ball(app).pathIndex, 0);
         EXPECT_EQ(ball(app).number, 2);
-        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        EXPECT_FALSE(GameDirector::state().runInProgress);
         tap(app);
-        EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
+        EXPECT_TRUE(GameDirector::state().runInProgress);
     }
     EXPECT_TRUE(sawHalving) << "an obstacle halves the number and sends the ball back before the loss";
     EXPECT_TRUE(sawFailed);
@@ -244,20 +244,20 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
         app.boot();
         int frame = 0;
         PlanDriver driver({plan.waits});
-        for (; frame < 3000 && !Player::m_IS_LEVEL_COMPLETE; ++frame) {
+        for (; frame < 3000 && !GameDirector::state().celebrating; ++frame) {
             driver.beforeFrame(app);
             app.step();
         }
-        ASSERT_TRUE(Player::m_IS_LEVEL_COMPLETE);
+        ASSERT_TRUE(GameDirector::state().celebrating);
         seenAt = frame;
         frame += until(
             app, [&] { return labelShown(app.dumpState(), "CLEAR!"); }, 400);
         clearAt = frame;
         frame += until(
-            app, [&] { return Player::m_LEVEL_INDEX == 2; }, 200);
+            app, [&] { return GameDirector::state().levelNumber == 2; }, 200);
         builtAt = frame;
         EXPECT_EQ(ball(app).pathIndex, 0);
-        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        EXPECT_FALSE(GameDirector::state().runInProgress);
     }
     EXPECT_NEAR(clearAt - seenAt, 240, 3) << "CLEAR! shows 4 s after the finish";
     EXPECT_NEAR(builtAt - clearAt, 60, 3) << "the next level follows 1 s later";
@@ -273,15 +273,15 @@ TEST_F(WholeRun, TheLevelAfterTheLastReusesTheFirstTemplateWithTheNextTheme) {
     GameApp app(options(9));  // eight shipped levels: level 9 is the first template again
     app.boot();
     frames(app, 2);
-    Player* director = app.engine().findObjectOfType<Player>();
+    GameDirector* director = app.engine().findObjectOfType<GameDirector>();
     ASSERT_NE(director, nullptr);
-    ASSERT_EQ(director->m_LevelsObjects.size(), 8u);
+    ASSERT_EQ(director->levelTemplates.size(), 8u);
     const int theme = (9 - 1) % 5;
-    EXPECT_EQ(director->m_Material_3->color, director->m_Material_3_Color[size_t(theme)]);
-    EXPECT_EQ(director->m_Material_6->color, director->m_Material_6_Color[size_t(theme)]);
-    EXPECT_EQ(app.renderer()->settings().fogColor(), director->m_Material_2_Color[size_t(theme)]);
-    EXPECT_FLOAT_EQ(Player::m_CurrentLevelLength,
-                    float(director->m_LevelsObjects[0]->transform().child(1).childCount()));
+    EXPECT_EQ(director->themeMaterials[2]->color, director->themeColors[2][size_t(theme)]);
+    EXPECT_EQ(director->themeMaterials[5]->color, director->themeColors[5][size_t(theme)]);
+    EXPECT_EQ(app.renderer()->settings().fogColor(), director->themeColors[1][size_t(theme)]);
+    EXPECT_FLOAT_EQ(GameDirector::state().levelLength,
+                    float(director->levelTemplates[0]->transform().child(1).childCount()));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(BallContact, ObstacleHalvesTheNumberAndSendsTheBallBack) {
     for (int i = 0; i < 12 && !s.ball->knockedBack; ++i) s.frames(1);
     ASSERT_TRUE(s.ball->knockedBack);
     EXPECT_EQ(s.ball->number, 2);
-    EXPECT_FALSE(Player::m_PlayerDestroyActivated);
+    EXPECT_FALSE(GameDirector::state().ballLost);
 
     s.frames(16);  // the glide back takes 13 frames; resetTime comes 0.25 s of game time after the hit
     EXPECT_EQ(s.ballPos(), s.pointPos(0));
@@ -92,9 +92,9 @@ TEST(BallContact, ObstacleAtTwoLosesTheRunAndThrowsTheBallOff) {
     s.piece("Obstacle", "Obstacle", kOnPath, nullptr);
     s.start();
     s.tap();
-    for (int i = 0; i < 12 && !Player::isDestroyFlag; ++i) s.frames(1);
-    ASSERT_TRUE(Player::isDestroyFlag);
-    EXPECT_TRUE(Player::m_PlayerDestroyActivated);
+    for (int i = 0; i < 12 && !GameDirector::state().runLostReport; ++i) s.frames(1);
+    ASSERT_TRUE(GameDirector::state().runLostReport);
+    EXPECT_TRUE(GameDirector::state().ballLost);
     EXPECT_EQ(s.ball->number, 2) << "not halved to 1";
 
     s.frames(2);
@@ -113,11 +113,11 @@ TEST(BallContact, FinishReportsCompletionWithTheFullLength) {
     s.start();
     s.ball->finishProgress = 7.f;
     s.tap();
-    for (int i = 0; i < 12 && !Player::m_LEVEL_COMPLETED; ++i) s.frames(1);
-    ASSERT_TRUE(Player::m_LEVEL_COMPLETED);
-    EXPECT_EQ(Player::m_CurrentLevelProgress, 7.f);
+    for (int i = 0; i < 12 && !GameDirector::state().finishReachedReport; ++i) s.frames(1);
+    ASSERT_TRUE(GameDirector::state().finishReachedReport);
+    EXPECT_EQ(GameDirector::state().levelProgress, 7.f);
     s.frames(1);  // the ball's own frame step must not take the reported progress back
-    EXPECT_EQ(Player::m_CurrentLevelProgress, 7.f);
+    EXPECT_EQ(GameDirector::state().levelProgress, 7.f);
 }
 
 // The rules' guards, called directly: knock-back ignores number balls but not obstacles; a piece

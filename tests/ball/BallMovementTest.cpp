@@ -35,7 +35,7 @@ TEST(BallMovement, EachReleaseMovesOnePointInThirteenStepsAndTheLockHoldsUntilRe
     EXPECT_EQ(s.ballPos(), s.pointPos(1));
     EXPECT_EQ(s.mesh->transform().localScale(), Vec3(1.f));
     s.frames(1);
-    EXPECT_EQ(Player::m_CurrentLevelProgress, 1.f);
+    EXPECT_EQ(GameDirector::state().levelProgress, 1.f);
 
     // Locked after the move: no contact has called resetTime.
     s.tap();
@@ -53,13 +53,13 @@ TEST(BallMovement, EachReleaseMovesOnePointInThirteenStepsAndTheLockHoldsUntilRe
 TEST(BallMovement, NothingMovesWhileNotPlayingOrOnTheLastEntry) {
     BallScene s(1);  // one point, then the end
     s.start();
-    Player::m_IS_GAME_PLAYING = false;
+    GameDirector::state().runInProgress = false;
     s.tap();
     s.frames(15);
     EXPECT_EQ(s.ball->pathIndex, 0);
     EXPECT_EQ(s.label->text, "N") << "the authored text stays while not playing";
 
-    Player::m_IS_GAME_PLAYING = true;
+    GameDirector::state().runInProgress = true;
     s.tap();
     s.frames(13);
     ASSERT_EQ(s.ball->pathIndex, 1);

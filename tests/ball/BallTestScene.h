@@ -6,7 +6,7 @@
 
 #include "ball/NumberBall.h"
 #include "camera/CameraFollow.h"
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "pieces/GroupedPiece.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -21,8 +21,8 @@ public:
     static constexpr float kBallY = 0.5f;
 
     explicit BallScene(int pathPoints = 3) {
-        Player::resetClassState();
-        Player::m_IS_GAME_PLAYING = true;
+        GameDirector::resetClassState();
+        GameDirector::state().runInProgress = true;
         physics.setGravity({0.f, -9.81f, 0.f});
 
         auto* level = engine.createObject("Level");
@@ -59,7 +59,7 @@ public:
         ball->finishProgress = float(pathPoints);
         camera->m_SecondObjectToFollow = anchor;
     }
-    ~BallScene() { Player::resetClassState(); }
+    ~BallScene() { GameDirector::resetClassState(); }
 
     // A trigger piece. Pieces inside a group carry a guard; number balls get a label the guard turns
     // into the tag.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/CameraFollow.h"
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 
 namespace nb {
@@ -11,7 +11,7 @@ namespace {
 class CameraFollowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Player::resetClassState();
+        GameDirector::resetClassState();
         camera = engine.createObject("camera")->addComponent<CameraFollow>();
         anchor = engine.createObject("anchor");
         anchor->transform().setPosition({3.f, 6.f, -8.f});
@@ -19,7 +19,7 @@ protected:
         camera->m_SecondObjectToFollow = anchor;
         engine.startPending();
     }
-    void TearDown() override { Player::resetClassState(); }
+    void TearDown() override { GameDirector::resetClassState(); }
     void steps(int n) {
         for (int i = 0; i < n; ++i) engine.frame(engine.time().fixedDeltaTime());
     }
@@ -79,7 +79,7 @@ TEST_F(CameraFollowTest, FallsBackToThePivotOnceTheAnchorIsGone) {
     auto* pivot = engine.createObject("pivot", &ball->transform());
     pivot->transform().setLocalPosition({1.5f, 0.f, 0.f});
     camera->objectToFollow = pivot;
-    Player::_Player_SIZE = 2.2f;
+    GameDirector::state().ballSize = 2.2f;
 
     steps(1);
     EXPECT_EQ(pivot->transform().localPosition(), Vec3(1.5f, 0.f, 0.f)) << "pivot untouched while the anchor lives";

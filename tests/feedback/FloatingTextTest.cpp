@@ -55,7 +55,7 @@ TEST_F(FloatingTextTest, ShownTextAnimatesOverItsWorldPointThenReturnsToItsPool)
     EXPECT_FALSE(pool.sceneObjects[0]->activeSelf());
 
     // Straight ahead of the camera: the centre of the screen.
-    FloatingText::instance->InitializeScriptableText(2, {0.f, 0.f, 10.f}, "FAILED!");
+    FloatingText::instance->show(2, {0.f, 0.f, 10.f}, "FAILED!");
     FloatingTextComponent& c = *pool.component[0];
     EXPECT_TRUE(pool.sceneObjects[0]->activeSelf());
     EXPECT_EQ(c.text->text, "FAILED!");
@@ -74,8 +74,8 @@ TEST_F(FloatingTextTest, ShownTextAnimatesOverItsWorldPointThenReturnsToItsPool)
     EXPECT_FALSE(c.text->enabled());
 
     // One more at once than the pool holds: the pool grows for good; the running text is not taken.
-    ft.InitializeScriptableText(2, {0.f, 0.f, 10.f}, "a");
-    ft.InitializeScriptableText(2, {0.f, 0.f, 10.f}, "b");
+    ft.show(2, {0.f, 0.f, 10.f}, "a");
+    ft.show(2, {0.f, 0.f, 10.f}, "b");
     ASSERT_EQ(pool.sceneObjects.size(), 2u);
     EXPECT_EQ(active(pool), 2);
     EXPECT_EQ(pool.component[0]->text->text, "a");
@@ -83,7 +83,7 @@ TEST_F(FloatingTextTest, ShownTextAnimatesOverItsWorldPointThenReturnsToItsPool)
     frames(40);
     EXPECT_EQ(active(pool), 0);
     EXPECT_EQ(pool.sceneObjects.size(), 2u);
-    ft.InitializeScriptableText(2, {0.f, 0.f, 10.f}, "c");
+    ft.show(2, {0.f, 0.f, 10.f}, "c");
     EXPECT_EQ(pool.sceneObjects.size(), 2u);
 }
 
@@ -106,7 +106,7 @@ TEST_F(FloatingTextTest, StyleFields) {
     engine.startPending();
     FloatingText& ft = *rig.service;
 
-    ft.InitializeScriptableText(0, {123.f, 45.f, 6.f}, "on screen");
+    ft.show(0, {123.f, 45.f, 6.f}, "on screen");
     FloatingTextComponent& a = *ft.objectPool[0].component[0];
     EXPECT_FLOAT_EQ(a.animDuration, 1.2f);
     EXPECT_EQ(a.startPosition, Vec3(97.5f, 633.f, 0.f));
@@ -120,7 +120,7 @@ TEST_F(FloatingTextTest, StyleFields) {
     EXPECT_FALSE(ft.objectPool[0].sceneObjects[0]->activeSelf());
     EXPECT_EQ(label.anchoredPosition, Vec2(0.f));
 
-    ft.InitializeScriptableText(1, {0.f, 0.f, 10.f}, "offset");
+    ft.show(1, {0.f, 0.f, 10.f}, "offset");
     FloatingTextComponent& b = *ft.objectPool[1].component[0];
     EXPECT_EQ(b.startPosition, Vec3(0.f, 2.f, 10.f));
     EXPECT_EQ(b.layoutRect->anchoredPosition, Vec2(rig.camera->worldToScreenPoint({0.f, 2.f, 10.f})));
@@ -131,7 +131,7 @@ TEST_F(FloatingTextTest, StyleFields) {
 TEST_F(FloatingTextTest, AnchorBehindTheCameraHidesTheTextWithoutFreeingIt) {
     FloatingTextRig rig(engine, makeStyles(1, 0.5f), 1);
     engine.startPending();
-    rig.service->InitializeScriptableText(0, {0.f, 0.f, -10.f}, "behind");
+    rig.service->show(0, {0.f, 0.f, -10.f}, "behind");
     FloatingText::ObjectPool& pool = rig.service->objectPool[0];
     EXPECT_TRUE(pool.sceneObjects[0]->activeSelf());
     EXPECT_FALSE(pool.component[0]->text->enabled());
@@ -145,12 +145,12 @@ TEST_F(FloatingTextTest, DisableAllFreesEveryText) {
     engine.startPending();
     FloatingText& ft = *rig.service;
     for (int style = 0; style < 2; ++style)
-        for (int i = 0; i < 2; ++i) ft.InitializeScriptableText(style, {0.f, 0.f, 10.f}, "x");
+        for (int i = 0; i < 2; ++i) ft.show(style, {0.f, 0.f, 10.f}, "x");
     ft.DisableAll();
     EXPECT_EQ(active(ft.objectPool[0]), 0);
     EXPECT_EQ(active(ft.objectPool[1]), 0);
     frames(1);
-    ft.InitializeScriptableText(0, {0.f, 0.f, 10.f}, "again");
+    ft.show(0, {0.f, 0.f, 10.f}, "again");
     EXPECT_EQ(ft.objectPool[0].sceneObjects.size(), 2u);
     EXPECT_EQ(ft.objectPool[0].component[0]->text->text, "again");
 }
@@ -186,7 +186,7 @@ TEST_F(FloatingTextTest, MissingStyleListOrStyleIsAContentError) {
     rig.service->m_textTypeListArray.resize(2);  // the default screen uses entry 3
     engine.startPending();
     EXPECT_EQ(engine.contentErrorCount(), 1u);
-    EXPECT_THROW(rig.service->InitializeScriptableText(0, {}, "x"), ContentError);
+    EXPECT_THROW(rig.service->show(0, {}, "x"), ContentError);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "pieces/ConstantSpinner.h"
 #include "pieces/GroupSpinner.h"
 #include "pieces/SideSlider.h"
@@ -22,8 +22,8 @@ TEST(SideSliderSpeed, ChosenByLevelNumber) {
 
 class PiecesTest : public ::testing::Test {
 protected:
-    void SetUp() override { Player::resetClassState(); }
-    void TearDown() override { Player::resetClassState(); }
+    void SetUp() override { GameDirector::resetClassState(); }
+    void TearDown() override { GameDirector::resetClassState(); }
     void frames(int n, double dt) {
         for (int i = 0; i < n; ++i) engine.frame(dt);
     }
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(PiecesTest, SliderSweepsElevenUnitsAroundItsStartInPhaseWithGameTime) {
-    Player::m_LEVEL_INDEX = 4;  // speed 3
+    GameDirector::state().levelNumber = 4;  // speed 3
     auto* go = engine.createObject("slider");
     go->transform().setPosition({2.f, 1.f, 7.f});
     auto* slider = go->addComponent<SideSlider>();
