@@ -164,17 +164,25 @@ TEST_F(WholeRun, AMergeDoublesTheNumberAndRetagsTheGroup) {
     GameApp app(options());
     app.boot();
     frames(app, 3);
-    tap(app);  // level 1 opens with a full ring of 2s across the way
+    // Level 1 opens with a full ring of 2s across the way, one group; the next ring holds eight 4s.
+    std::vector<GameObject*> found;
+    app.engine().findAllWithTag("2", found);
+    std::vector<Handle<GameObject>> twos(found.begin(), found.end());
+    ASSERT_GE(twos.size(), 2u);
+    Transform* firstRing = twos.front()->transform().parent();
+    for (auto& two : twos) ASSERT_EQ(two->transform().parent(), firstRing) << "the 2s form one group";
+
+    tap(app);
     until(
         app, [&] { return ball(app).number != 2; }, 120);
     EXPECT_EQ(ball(app).number, 4);
-    // The ball that merged carries the new number as its tag.
-    std::vector<GameObject*> fours;
-    app.engine().findAllWithTag("4", fours);
-    bool mergedInBall = false;
-    for (GameObject* g : fours)
-        if (g->transform().isChildOf(ball(app).transform())) mergedInBall = true;
-    EXPECT_TRUE(mergedInBall || !fours.empty());
+    // The struck ball's whole group can no longer merge; other groups keep their numbers.
+    for (auto& two : twos) {
+        if (two) EXPECT_EQ(two->tag, "Untagged") << two->name;
+    }
+    found.clear();
+    app.engine().findAllWithTag("4", found);
+    EXPECT_EQ(found.size(), 8u);
 }
 
 TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {

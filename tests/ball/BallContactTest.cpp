@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "tests/ball/BallTestScene.h"
@@ -9,6 +10,20 @@ using test::BallScene;
 
 // Everything on the ball's path sits at z = 2.5, between the first two points.
 constexpr Vec3 kOnPath{0.f, BallScene::kBallY, 2.5f};
+
+// A struck ball (mass 1) is thrown up by an impulse of 1000 x the step length: its upward speed right
+// after that step, less one step of gravity and drag.
+float expectedThrowSpeed(const BallScene& s) { return 1000.f * s.engine.time().fixedDeltaTime(); }
+
+// The fastest upward speed the piece reaches in the next `frames` frames (its body appears on contact).
+float peakRise(BallScene& s, const Handle<GameObject>& piece, int frames) {
+    float peak = 0.f;
+    for (int i = 0; i < frames; ++i) {
+        s.frames(1);
+        if (Rigidbody* rb = piece ? piece->getComponent<Rigidbody>() : nullptr) peak = std::max(peak, rb->velocity().y);
+    }
+    return peak;
+}
 
 TEST(BallContact, SameNumberMergesDoublesAndRetagsTheGroup) {
     BallScene s;
@@ -34,15 +49,17 @@ TEST(BallContact, SameNumberMergesDoublesAndRetagsTheGroup) {
     EXPECT_EQ(rb->drag(), 0.5f);
     EXPECT_EQ(other->getComponent<Rigidbody>(), nullptr) << "only the struck ball is thrown";
 
+    float rise = 0.f;
     for (int i = 0; i < 14; ++i) {
         s.frames(1);
         largest = std::max(largest, s.mesh->transform().localScale().x);
+        rise = std::max(rise, rb->velocity().y);
     }
     EXPECT_GT(largest, 1.5f) << "the mesh swells and shrinks back during the move";
     EXPECT_EQ(s.mesh->transform().localScale(), Vec3(1.f));
     EXPECT_EQ(s.label->text, "4");
     EXPECT_EQ(struck->transform().parent(), nullptr) << "its guard dropped it out of the group";
-    EXPECT_GT(rb->velocity().y, 5.f) << "thrown up by 1000 x step";
+    EXPECT_NEAR(rise, expectedThrowSpeed(s), 0.1f * expectedThrowSpeed(s)) << "thrown up by 1000 x step";
 
     s.frames(200);  // 3.3 s
     EXPECT_FALSE(struck);
@@ -55,13 +72,13 @@ TEST(BallContact, DifferentNumberIsKnockedAwayAndTheNumberStays) {
     s.start();
     Handle<GameObject> knocked = piece;
     s.tap();
-    s.frames(13);
+    const float rise = peakRise(s, knocked, 13);
     EXPECT_EQ(s.ball->number, 2);
     EXPECT_EQ(s.ball->pathIndex, 1) << "a knock-away does not stop the move";
     ASSERT_TRUE(knocked);
     auto* rb = knocked->getComponent<Rigidbody>();
     ASSERT_NE(rb, nullptr);
-    EXPECT_GT(rb->velocity().y, 5.f);
+    EXPECT_NEAR(rise, expectedThrowSpeed(s), 0.1f * expectedThrowSpeed(s)) << "thrown up by 1000 x step";
     EXPECT_EQ(knocked->transform().parent(), nullptr);
     EXPECT_EQ(knocked->tag, "8");
     s.frames(100);  // its guard removes it 1.5 s after it detached

@@ -1,6 +1,10 @@
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string_view>
+#include <utility>
 
+#include "app/GameApp.h"
 #include "feedback/FloatingText.h"
 #include "feedback/FloatingTextComponent.h"
 #include "feedback/ScriptableText.h"
@@ -187,6 +191,35 @@ TEST_F(FloatingTextTest, MissingStyleListOrStyleIsAContentError) {
     engine.startPending();
     EXPECT_EQ(engine.contentErrorCount(), 1u);
     EXPECT_THROW(rig.service->show(0, {}, "x"), ContentError);
+}
+
+}  // namespace
+}  // namespace nb
+
+namespace nb {
+namespace {
+
+// The game names the styles it shows; every shipped style list must hold them at those places.
+TEST(FloatingTextStyles, NamedStylesMatchEveryShippedStyleList) {
+    const std::pair<FloatingTextStyle, std::string_view> named[] = {
+        {FloatingTextStyle::Heal, "Heal"},       {FloatingTextStyle::Damage, "Damage"},
+        {FloatingTextStyle::Failed, "Failed"},   {FloatingTextStyle::Miss, "Miss"},
+        {FloatingTextStyle::Minus, "Minus"},     {FloatingTextStyle::Coin, "Coin"},
+        {FloatingTextStyle::Merge, "Merge"},     {FloatingTextStyle::Clear, "Clear"},
+        {FloatingTextStyle::Perfect, "Perfect"}, {FloatingTextStyle::Info, "Info"}};
+    const std::filesystem::path styles = GameApp::findContentDir() / "styles";
+    int lists = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(styles)) {
+        std::ifstream in(entry.path());
+        const Json list = Json::parse(in);
+        const Json& entries = list.at("scriptableText");
+        for (auto [style, name] : named) {
+            ASSERT_LT(size_t(style), entries.size()) << entry.path().filename();
+            EXPECT_EQ(entries[size_t(style)].at("textTypeName"), name) << entry.path().filename();
+        }
+        ++lists;
+    }
+    EXPECT_EQ(lists, 4);
 }
 
 }  // namespace
