@@ -209,7 +209,7 @@ void GameDirector::initialiseLevel() {
     auto* ball = ballObj->getComponent<NumberBall>();
     if (!ball)
         throw ContentError("Player: the ball template \"" + ballTemplate->name + "\" has no KV_PD_PlayerController");
-    cameraFollow->m_SecondObjectToFollow = ball->cameraAnchor;
+    cameraFollow->target = ball->cameraAnchor;
     cameraFollow->setEnabled(true);
     ball->cameraFollow = cameraFollow;
 

@@ -57,7 +57,7 @@ public:
         ball->cameraFollow = camera;
         ball->pathPoints.assign(path.begin(), path.end());
         ball->finishProgress = float(pathPoints);
-        camera->m_SecondObjectToFollow = anchor;
+        camera->target = anchor;
     }
     ~BallScene() { GameDirector::resetClassState(); }
 

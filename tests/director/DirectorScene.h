@@ -118,7 +118,7 @@ public:
     // Which floating texts of a style are showing, with their texts.
     std::vector<std::string> shownTexts(int style) const {
         std::vector<std::string> out;
-        for (auto& o : floating->service->objectPool.at(size_t(style)).sceneObjects)
+        for (auto& o : floating->service->pools.at(size_t(style)).objects)
             if (o->activeInHierarchy()) out.push_back(o->getComponent<FloatingTextComponent>()->text->text);
         return out;
     }

@@ -101,7 +101,7 @@ TEST(PlayerStartUp, FirstStartBuildsLevelOneWaitingForTheFirstTap) {
     // The camera follows the new ball's own anchor and starts from its saved pose.
     ASSERT_NE(ball.cameraAnchor.get(), nullptr);
     EXPECT_TRUE(ball.cameraAnchor->transform().isChildOf(ball.transform()));
-    EXPECT_EQ(s.follow->m_SecondObjectToFollow.get(), ball.cameraAnchor.get());
+    EXPECT_EQ(s.follow->target.get(), ball.cameraAnchor.get());
     EXPECT_TRUE(s.follow->enabled());
     EXPECT_EQ(ball.cameraFollow.get(), s.follow);
     EXPECT_EQ(p.cameraFollow.get(), s.follow);
