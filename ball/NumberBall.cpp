@@ -89,7 +89,8 @@ void NumberBall::start() {
 }
 
 void NumberBall::update() {
-    if (!GameDirector::state().runInProgress || GameDirector::state().ballLost) return;
+    DirectorState& run = GameDirector::state();
+    if (!run.runInProgress || run.ballLost) return;
 
     TextMesh& label = *numberLabel;
     if (shownValue_ != number) {
@@ -107,7 +108,7 @@ void NumberBall::update() {
 
     // Once the finish has reported the full length, the counter must not take it back before the
     // director has seen the report.
-    if (!GameDirector::state().finishReachedReport) GameDirector::state().levelProgress = float(pathIndex);
+    if (!run.finishReachedReport) run.levelProgress = float(pathIndex);
 }
 
 Routine NumberBall::moveForward(Handle<Transform> mover, Vec3 from, Vec3 to, float duration) {
@@ -198,8 +199,9 @@ void NumberBall::onTriggerEnter(Collider& other) {
     // Each rule reads the tag afresh: an earlier rule may have changed it.
     if (o.tag == kCentreTag) centreRule(o);
     if (o.tag == kFinishTag) {
-        GameDirector::state().levelProgress = finishProgress;
-        GameDirector::state().finishReachedReport = true;
+        DirectorState& run = GameDirector::state();
+        run.levelProgress = finishProgress;
+        run.finishReachedReport = true;
     }
     if (!knockedBack) {
         if (o.tag == numberText()) mergeRule(o);
@@ -276,8 +278,9 @@ void NumberBall::knockAwayRule(GameObject& other) {
 void NumberBall::obstacleRule() {
     if (number == kStartNumber) {
         invoke("resetTime", kObstacleResetDelay);
-        GameDirector::state().ballLost = true;
-        GameDirector::state().runLostReport = true;
+        DirectorState& run = GameDirector::state();
+        run.ballLost = true;
+        run.runLostReport = true;
         return;
     }
     number /= 2;
