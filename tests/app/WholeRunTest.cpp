@@ -131,6 +131,31 @@ TEST_F(WholeRun, FirstStartShowsLevelOneAndStoresTomorrow) {
     EXPECT_EQ(label(dump, "PercentText"), "0 % Completed ");
     EXPECT_EQ(dump["ball"]["number"], 2);
     EXPECT_EQ(dump["ball"]["pathCounter"], 0);
+    EXPECT_EQ(dump["ball"]["label"], "2");
+    // The dump's director keys are the director state's names; tools and saved dumps read them.
+    std::vector<std::string> keys;
+    for (auto& [key, value] : dump["director"].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"_Player_SIZE",
+                                              "destroyEffectPosition",
+                                              "isDayOnceStatus",
+                                              "isDestroyFlag",
+                                              "isDestroyingOrLevelCompletingGame",
+                                              "is_DestroyEffectActivated",
+                                              "m_CoinScoreValue",
+                                              "m_CurrentLevelLength",
+                                              "m_CurrentLevelProgress",
+                                              "m_IS_GAME_PLAYING",
+                                              "m_IS_LEVEL_COMPLETE",
+                                              "m_IsEndStarted",
+                                              "m_IsMouseDown",
+                                              "m_LEVEL_COMPLETED",
+                                              "m_LEVEL_INDEX",
+                                              "m_LastPlayedLevelLength",
+                                              "m_LevelLength",
+                                              "m_PlayerDestroyActivated",
+                                              "m_ProgressPercentage",
+                                              "m_StartPosition",
+                                              "retryBossLevelCount"}));
     Settings saved(dir / "data" / "settings.json");
     EXPECT_EQ(saved.getString("CURRENT_DATE"), formatDate(addDays(fixedNoon(), 1), "MM/dd/yyyy"));
 }
@@ -176,9 +201,12 @@ TEST_F(WholeRun, AMergeDoublesTheNumberAndRetagsTheGroup) {
     until(
         app, [&] { return ball(app).number != 2; }, 120);
     EXPECT_EQ(ball(app).number, 4);
+    frames(app, 1);
+    EXPECT_EQ(app.dumpState()["ball"]["label"], "4") << "the label shows the new number";
     // The struck ball's whole group can no longer merge; other groups keep their numbers.
     for (auto& two : twos) {
-        if (two) EXPECT_EQ(two->tag, "Untagged") << two->name;
+        if (!two) continue;  // the struck one may be gone
+        EXPECT_EQ(two->tag, "Untagged") << two->name;
     }
     found.clear();
     app.engine().findAllWithTag("4", found);

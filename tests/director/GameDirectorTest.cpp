@@ -56,7 +56,7 @@ void expectTheme(DirectorScene& s, int theme, const Color& material1) {
     EXPECT_EQ(p.themeMaterials[5]->color, themeColor(6, theme)) << "theme " << theme;
 }
 
-TEST(PlayerStartUp, FirstStartBuildsLevelOneWaitingForTheFirstTap) {
+TEST(DirectorStartUp, FirstStartBuildsLevelOneWaitingForTheFirstTap) {
     DirectorScene s;
     s.start();
     GameDirector& p = *s.player;
@@ -110,7 +110,7 @@ TEST(PlayerStartUp, FirstStartBuildsLevelOneWaitingForTheFirstTap) {
 }
 
 // The stored day is when the next new day begins: only a start on exactly that day moves it on.
-TEST(PlayerStartUp, DayCheck) {
+TEST(DirectorStartUp, DayCheck) {
     struct Case {
         const char* name;
         std::optional<int> storedOffset;  // days from today; nullopt: nothing stored
@@ -137,7 +137,7 @@ TEST(PlayerStartUp, DayCheck) {
     }
 }
 
-TEST(PlayerProgress, SaveGameDateWritesTheLevelKeysAndAddsTheCoins) {
+TEST(DirectorProgress, SaveProgressWritesTheLevelKeysAndAddsTheCoins) {
     DirectorScene s;
     s.start();
     s.settings.setInt("COIN_SCORE", 5);
@@ -152,7 +152,7 @@ TEST(PlayerProgress, SaveGameDateWritesTheLevelKeysAndAddsTheCoins) {
     EXPECT_FALSE(s.settings.hasKey("LEVEL_LENGTH_1"));
 }
 
-TEST(PlayerMenu, PercentageOfTheStoredProgress) {
+TEST(DirectorMenu, PercentageOfTheStoredProgress) {
     struct Case {
         float progress, length;
         const char* text;
@@ -172,7 +172,7 @@ TEST(PlayerMenu, PercentageOfTheStoredProgress) {
     }
 }
 
-TEST(PlayerMenu, TextsFollowTheStoredLevelNumberAndADamagedOneStartsAgainAtOne) {
+TEST(DirectorMenu, TextsFollowTheStoredLevelNumberAndADamagedOneStartsAgainAtOne) {
     {
         DirectorScene s({.storedLevel = 12});
         s.settings.setInt("COIN_SCORE", 40);
@@ -194,7 +194,7 @@ TEST(PlayerMenu, TextsFollowTheStoredLevelNumberAndADamagedOneStartsAgainAtOne) 
 }
 
 // Level n uses template (n - 1) mod L and colour theme (n - 1) mod 5; material 1 changes in theme 2 only.
-TEST(PlayerLevelSetUp, TemplateAndThemeCycles) {
+TEST(DirectorLevelSetUp, TemplateAndThemeCycles) {
     struct Case {
         int level, templateNumber, theme;
     };
@@ -211,7 +211,7 @@ TEST(PlayerLevelSetUp, TemplateAndThemeCycles) {
     }
 }
 
-TEST(PlayerPlayLoop, ProgressBarFillsOnlyWhilePlaying) {
+TEST(DirectorPlayLoop, ProgressBarFillsOnlyWhilePlaying) {
     DirectorScene s;
     s.start();
     s.frames(1);
@@ -225,7 +225,7 @@ TEST(PlayerPlayLoop, ProgressBarFillsOnlyWhilePlaying) {
     EXPECT_FLOAT_EQ(s.player->progressBar->fillAmount, 2.f / 3.f);
 }
 
-TEST(PlayerPlayLoop, LevelWithoutPathPointsLeavesTheBarEmpty) {
+TEST(DirectorPlayLoop, LevelWithoutPathPointsLeavesTheBarEmpty) {
     DirectorScene s({.points = 0});
     s.start();
     EXPECT_EQ(s.ball().pathPoints.size(), 1u);
@@ -237,7 +237,7 @@ TEST(PlayerPlayLoop, LevelWithoutPathPointsLeavesTheBarEmpty) {
     EXPECT_EQ(s.player->progressBar->fillAmount, 0.f);
 }
 
-TEST(PlayerRunCycle, LostRunFailsThenRetryRebuildsTheSameLevel) {
+TEST(DirectorRunCycle, LostRunFailsThenRetryRebuildsTheSameLevel) {
     DirectorScene s;
     s.start();
     s.frames(1);
@@ -304,7 +304,7 @@ TEST(PlayerRunCycle, LostRunFailsThenRetryRebuildsTheSameLevel) {
     EXPECT_EQ(s.engine.contentErrorCount(), 0u) << s.log.lines().back();
 }
 
-TEST(PlayerRunCycle, CompletedRunCelebratesThenBuildsTheNextLevel) {
+TEST(DirectorRunCycle, CompletedRunCelebratesThenBuildsTheNextLevel) {
     DirectorScene s;
     s.settings.setInt("LEVEL_SCORE_1", 7);
     s.start();
