@@ -31,20 +31,20 @@ public:
     Handle<GameObject> ballTemplate;                 // the number ball template
     Handle<Camera> mainCamera;                       // its object carries CameraFollow
     Handle<GameObject> playfield;                    // ball and level live under it
-    Handle<GameObject> lostPanel;
-    Handle<GameObject> menuPanel;
-    Handle<GameObject> inGamePanel;
-    Handle<GameObject> retryButton;
+    Handle<GameObject> lostPanel;                    // shown while a lost run winds down
+    Handle<GameObject> menuPanel;                    // the menu after a lost run
+    Handle<GameObject> inGamePanel;                  // while it is shown, a tap can start a run
+    Handle<GameObject> retryButton;                  // the scene binds it to retryGame
 
-    Handle<Text> menuLevelLabel;
-    Handle<Text> menuProgressLabel;
-    Handle<Text> bestScoreLabel;
+    Handle<Text> menuLevelLabel;     // "Level n"
+    Handle<Text> menuProgressLabel;  // "n % Completed"
+    Handle<Text> bestScoreLabel;     // cleared when a run starts
     Handle<Text> tapToPlayLabel;
-    Handle<Text> firstLevelHint;
-    Handle<Text> coinTotalLabel;
-    Handle<Text> barLevelLabel;
+    Handle<Text> firstLevelHint;  // instructions, shown on level 1 only
+    Handle<Text> coinTotalLabel;  // the stored coin total
+    Handle<Text> barLevelLabel;   // the progress bar's ends: this level and the next
     Handle<Text> barNextLevelLabel;
-    Handle<UiImage> progressBar;
+    Handle<UiImage> progressBar;  // fill fraction = progress through the level
 
     // The colour themes recolour six scenery materials; each has one colour per theme.
     static constexpr size_t kThemeMaterialCount = 6;

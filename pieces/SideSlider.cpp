@@ -14,8 +14,8 @@ void SideSlider::reflect(TypeBuilder<SideSlider>& t) {
     t.field("min", &SideSlider::leftX).field("max", &SideSlider::rightX).field("speed", &SideSlider::unitsPerSecond);
 }
 
-float SideSlider::speedForLevel(int32_t levelIndex) {
-    int32_t k = levelIndex % 10;  // truncating, as the level number never goes below 1
+float SideSlider::speedForLevel(int32_t levelNumber) {
+    int32_t k = levelNumber % 10;  // truncating, as the level number never goes below 1
     if (k == 0) k = 10;
     if (k <= 2) return 2.f;
     if (k <= 4) return 3.f;

@@ -21,7 +21,7 @@ public:
     void update() override;
 
     // Sweep speed for a 1-based level number.
-    static float speedForLevel(int32_t levelIndex);
+    static float speedForLevel(int32_t levelNumber);
 };
 
 }  // namespace nb
