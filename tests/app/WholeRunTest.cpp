@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
@@ -40,8 +41,10 @@ Clock::time_point fixedNoon() {
 class WholeRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps suites that run at the same time (other build folders) apart.
         dir = std::filesystem::temp_directory_path() /
-              ("nb_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("nb_run_" + std::to_string(::getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
