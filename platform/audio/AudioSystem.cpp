@@ -13,7 +13,7 @@ static void SDLCALL audioCallback(void* user, Uint8* stream, int len) {
     static_cast<Mixer*>(user)->mix(reinterpret_cast<float*>(stream), len / int(sizeof(float) * Mixer::kChannels));
 }
 
-AudioSystem::AudioSystem(Engine& engine, Config config) : engine_(engine) {
+AudioSystem::AudioSystem(Engine& engine, const Config& config) : engine_(engine) {
     sources_.reserve(64);
     if (config.backend != Backend::Null) {
         std::string error;
