@@ -558,7 +558,7 @@ TEST_F(PhysicsTest, OverlapSphereFindsExactlyTheCollidersThatTouchIt) {
     apart.push_back(turned);
     apart.push_back(box("far", {5.f, 0.f, 0.f}, {1.f, 1.f, 1.f}));
     for (Collider* c : apart)
-        ASSERT_TRUE(c->bounds().intersects(Bounds{Vec3(-1.f), Vec3(1.f)}) || c->gameObject().name == "far");
+        ASSERT_TRUE(c->bounds().intersects(Aabb{Vec3(-1.f), Vec3(1.f)}) || c->gameObject().name == "far");
 
     std::vector<Collider*> found;
     EXPECT_EQ(physics.overlapSphere({0.f, 0.f, 0.f}, 1.f, found), int(touching.size()));
@@ -577,7 +577,7 @@ TEST_F(PhysicsTest, ScaleAppliesToShapesAndBounds) {
     BoxCollider* b = box("box", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f});
     b->setCenter({0.f, 1.f, 0.f});
     b->transform().setLocalScale({2.f, 3.f, 1.f});
-    const Bounds bb = b->bounds();
+    const Aabb bb = b->bounds();
     expectNear(bb.min, {-1.f, 1.5f, -0.5f}, 1e-5f);
     expectNear(bb.max, {1.f, 4.5f, 0.5f}, 1e-5f);
     RaycastHit hit;
