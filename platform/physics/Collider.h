@@ -62,6 +62,7 @@ protected:
 
 private:
     friend class Physics;
+    friend class ContactReports;
     virtual std::unique_ptr<btCollisionShape> makeShape(Vec3 absScale) const = 0;
     virtual float volume(Vec3 absScale) const = 0;
 
