@@ -46,6 +46,7 @@ struct Hud {
             if (!gl) failed = error;
         }
         ui = std::make_unique<UiSystem>(engine, backend);
+        engine.addSystem(ui.get());
         GameObject* canvas = engine.createObject("canvas");
         canvas->addComponent<Canvas>();
         GameObject* panel = add("panel", canvas, {20, 100, 350, 644});

@@ -119,7 +119,6 @@ Physics::Physics(Engine& engine) : engine_(engine) {
     bodies_.reserve(1024);
     candidates_.reserve(64);
 
-    engine_.addSystem(this);
     engine_.services().physics = this;
 
     // Take in what is already live: bodies first, so colliders find them.

@@ -55,7 +55,7 @@ namespace nb {
 
 class Physics final : public EngineSystem {
 public:
-    // Adds itself to the engine and publishes itself as engine.services().physics; adopts colliders and
+    // Publishes itself as engine.services().physics (the application adds it to the frame) and adopts colliders and
     // bodies that are already live. Destroy it before its engine.
     explicit Physics(Engine& engine);
     ~Physics() override;

@@ -72,7 +72,6 @@ Renderer::Renderer(Engine& engine, RenderBackend backend) : engine_(engine), bac
     frame_.dynVertices.reserve(1024);
     frame_.dynBatches.reserve(16);
     engine_.services().renderer = this;
-    engine_.addSystem(this);
 }
 
 Renderer::~Renderer() {

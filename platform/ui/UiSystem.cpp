@@ -73,7 +73,6 @@ T* liveComponent(const GameObject& o) {
 
 UiSystem::UiSystem(Engine& engine, UiBackend backend)
     : engine_(engine), backend_(backend), worldText_(std::make_unique<WorldTextState>()) {
-    engine_.addSystem(this);
     engine_.services().ui = this;
     // Pick up what went live before the UI existed.
     std::vector<Canvas*> canvases;

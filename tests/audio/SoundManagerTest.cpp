@@ -27,6 +27,7 @@ protected:
         SoundManager::resetClassState();
         log.setEcho(false);
         engine.services().settings = &settings;
+        engine.addSystem(&audio);
         GameObject* o = engine.createObject("Sound");
         source = o->addComponent<AudioSource>();
         source->playOnAwake = false;

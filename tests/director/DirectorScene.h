@@ -76,6 +76,7 @@ public:
         engine.services().settings = &settings;
         engine.services().analytics = &analytics;
         engine.services().clock = &clock;
+        engine.addSystem(&input);
         if (o.storedLevel) settings.setInt("LEVEL_INDEX", o.storedLevel);
         build(o);
     }

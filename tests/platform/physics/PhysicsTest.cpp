@@ -87,6 +87,8 @@ void StepCounter::reflect(TypeBuilder<StepCounter>&) {}
 
 class PhysicsTest : public ::testing::Test {
 protected:
+    PhysicsTest() { engine.addSystem(&physics); }
+
     Engine engine;
     Physics physics{engine};
 
@@ -233,6 +235,7 @@ TEST_F(PhysicsTest, TimeScaleGivesFewerStepsOfTheSameLength) {
     auto fall = [&](float scale) {
         Engine e;
         Physics p(e);
+        e.addSystem(&p);
         e.time().setTimeScale(scale);
         GameObject* o = e.createObject("ball");
         o->transform().setPosition({0, 100, 0});

@@ -21,6 +21,7 @@ TEST(NullRenderer, PublishesItselfKeepsComponentsAndDrawsNothing) {
     GameObject* early = engine.createObject("early");
     {
         Renderer r(engine, RenderBackend::Null);
+        engine.addSystem(&r);
         EXPECT_EQ(engine.services().renderer, &r);
         auto* light = engine.createObject("sun")->addComponent<Light>();
         EXPECT_EQ(r.mainLight(), light);

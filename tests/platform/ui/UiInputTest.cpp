@@ -39,7 +39,8 @@ void MenuDirector::reflect(TypeBuilder<MenuDirector>& t) {
 class UiInputTest : public ::testing::Test {
 protected:
     UiInputTest() : savedW_(Screen::width()), savedH_(Screen::height()) {
-        Screen::set(780, 1688);  // twice the reference: canvas units are 2 pixels
+        Screen::set(780, 1688);               // twice the reference: canvas units are 2 pixels
+        engine_.addSystems({&input_, &ui_});  // the UI's beginFrame runs after the input's
         log_.setEcho(false);
         engine_.services().log = &log_;
         canvas_ = engine_.createObject("canvas");
@@ -78,7 +79,7 @@ protected:
     int savedW_, savedH_;
     Log log_;
     Engine engine_;
-    Input input_{engine_};  // input first, then the UI: the UI's beginFrame runs after the input's
+    Input input_{engine_};
     UiSystem ui_{engine_, UiBackend::Null};
     GameObject* canvas_ = nullptr;
     GameObject* panel_ = nullptr;
@@ -206,6 +207,7 @@ TEST(UiContent, AButtonBindsADirectorMethodByNameFromContent) {
     Engine engine;
     Input input(engine);
     UiSystem ui(engine, UiBackend::Null);
+    engine.addSystems({&input, &ui});
     ContentLoader loader(engine, dir.path());
     loader.loadScene("menu.json");
     engine.startPending();

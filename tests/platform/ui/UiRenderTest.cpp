@@ -32,6 +32,7 @@ protected:
         gl_ = test::GlTestContext::create(kW, kH, &error);
         ASSERT_TRUE(gl_) << error;
         ui_ = std::make_unique<UiSystem>(engine_, UiBackend::OpenGL);
+        engine_.addSystem(ui_.get());
         canvas_ = engine_.createObject("canvas");
         canvas_->addComponent<Canvas>();
     }
