@@ -7,10 +7,10 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlBackend.h"
-#include "platform/render/Image.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/PixelImage.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 
 namespace nb {

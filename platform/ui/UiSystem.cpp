@@ -10,11 +10,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextMesh.h"
 #include "platform/ui/UiGlBackend.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiMesh.h"
 
 namespace nb {

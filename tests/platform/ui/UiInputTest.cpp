@@ -11,10 +11,10 @@
 #include "platform/services/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Register.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/services/TempDir.h"
 
@@ -53,7 +53,7 @@ protected:
         auto* r = b->addComponent<RectTransform>();
         r->sizeDelta = {200, 80};
         r->anchoredPosition = {0, 18};
-        image_ = b->addComponent<Image>();
+        image_ = b->addComponent<UiImage>();
         image_->color = {0.2f, 0.6f, 1, 1};
         button_ = b->addComponent<Button>();
         button_->addListener(*director_, "retry");
@@ -84,7 +84,7 @@ protected:
     GameObject* canvas_ = nullptr;
     GameObject* panel_ = nullptr;
     MenuDirector* director_ = nullptr;
-    Image* image_ = nullptr;
+    UiImage* image_ = nullptr;
     Button* button_ = nullptr;
 };
 
@@ -151,7 +151,7 @@ TEST_F(UiInputTest, NonInteractableButtonsAndPlainImagesStillBlockTheGame) {
     auto* r = banner->addComponent<RectTransform>();
     r->sizeDelta = {390, 50};
     r->anchoredPosition = {0, -300};  // pixels y 188 .. 288
-    auto* img = banner->addComponent<Image>();
+    auto* img = banner->addComponent<UiImage>();
     press(390, 240);
     EXPECT_FALSE(input_.getMouseButtonDown(0));
     release(390, 240);
@@ -166,7 +166,7 @@ TEST_F(UiInputTest, TopMostElementWinsAndTextDoesNotTakePressesByDefault) {
     auto* r = over->addComponent<RectTransform>();
     r->sizeDelta = {100, 80};
     r->anchoredPosition = {50, 18};  // over the right half of retry
-    over->addComponent<Image>();
+    over->addComponent<UiImage>();
     over->addComponent<Button>()->addListener(*director_, "quit");
     press(500, 880);
     release(500, 880);

@@ -5,9 +5,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 
 namespace nb {
