@@ -645,7 +645,6 @@ void Engine::runFixedSteps() {
 
 void Engine::frame(double unscaledDelta) {
     if (unscaledDelta < 0) unscaledDelta = 0;
-    inFrame_ = true;
     ++time_.frameCount_;
     time_.unscaledDeltaTime_ = float(unscaledDelta);
     // The clamp keeps a stall from turning into a burst of physics steps.
@@ -668,7 +667,6 @@ void Engine::frame(double unscaledDelta) {
     compactLists();
     for (EngineSystem* s : systems_) s->render();
     for (EngineSystem* s : systems_) s->endFrame();
-    inFrame_ = false;
 }
 
 }  // namespace nb

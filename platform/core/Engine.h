@@ -183,8 +183,6 @@ private:
 
     void reportHandlerError(const char* handler, const Object& where, const std::exception& e);
     void registerObject(GameObject* o);
-    void awakeHierarchy(GameObject& root);
-    void awakeObject(GameObject& o);
     void setLive(Component& c, bool live);
     void addToLists(Behaviour& b);
     void removeFromLists(Behaviour& b);
@@ -243,7 +241,6 @@ private:
     uint32_t nextRoutineId_ = 1;
     std::unordered_set<uint64_t> reportedErrors_;
     uint64_t contentErrors_ = 0;
-    bool inFrame_ = false;
     Engine* previous_ = nullptr;
 };
 
