@@ -3,6 +3,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
+#include "platform/model/BoneMap.h"
 #include "platform/model/Model.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/services/Log.h"
@@ -54,6 +55,44 @@ TEST(ModelAnimation, AModelClipMovesItsNodesSetsWeightsAndDeformsTheSkin) {
     onRoot->step(0.f);
     expectNear(tip->localPosition(), Vec3(0, 1, 0), "the first key");
     EXPECT_FALSE(engine.log().contains("no node"));
+}
+
+TEST(BoneMap, AClothingPartIsReboundByBoneNamesToAnotherFiguresSkeleton) {
+    test::TempDir dir;
+    Engine engine;
+    test::DirLoadContext ctx(engine, dir.path());
+    test::GltfFixture gltf;
+    gltf.skinnedTriangle();
+    gltf.write(dir.path(), "fig");
+    auto model = Model::loadAsset("fig.gltf", ctx);
+    GameObject* avatar = engine.createObject("avatar");
+    GameObject* part = engine.createObject("part");
+    model->instantiate(engine, avatar->transform());
+    model->instantiate(engine, part->transform());
+    // A second node named "Tip" deeper in the avatar: the one visited last wins.
+    GameObject* decoy = engine.createObject("Tip", &avatar->transform().find("Figure/Body")->gameObject().transform());
+    Transform* avatarTip = avatar->transform().find("Figure/Root/Tip");
+
+    auto* shirt = part->transform().find("Figure/Body")->gameObject().getComponent<SkinnedMeshRenderer>();
+    EXPECT_EQ(shirt->blendShapeIndex("Lift"), 0);
+    BoneMap bones(avatar->transform());
+    EXPECT_EQ(bones.find("Tip"), &decoy->transform());
+    bones = BoneMap();
+    bones.add(avatar->transform().find("Figure/Root")->gameObject().transform());
+    EXPECT_TRUE(bones.rebind(*shirt).empty());
+    EXPECT_EQ(shirt->bones[1].get(), avatarTip);
+    EXPECT_EQ(shirt->rootBone.get(), avatar->transform().find("Figure/Root"));
+
+    engine.destroyImmediate(&part->transform().find("Figure/Root")->gameObject());
+    avatarTip->setLocalPosition(Vec3(0, 3, 0));
+    Mesh baked;
+    shirt->bakeMesh(baked);
+    expectNear(baked.positions()[2], Vec3(0, 3, 0), "the part follows the avatar's bone, its own skeleton gone");
+
+    BoneMap other;
+    other.add(*avatar->transform().find("Figure/Body"));  // no "Root" here
+    auto missing = other.rebind(*shirt);
+    EXPECT_EQ(missing, std::vector<std::string>{"Root"});
 }
 
 }  // namespace
