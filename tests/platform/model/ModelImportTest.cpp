@@ -125,6 +125,38 @@ TEST_F(ModelImport, ContentPlacesAModelAndRefersIntoItsNodes) {
     EXPECT_EQ(a->mesh, b->mesh) << "instances share the model's meshes";
     EXPECT_EQ(a->bones[0].get(), hero.find("Figure/Root"));
 
+    std::ofstream(dir / "nodes.json") << R"({"objects": [
+      {"id": "hero", "model": "fig.gltf", "nodes": {
+         "Figure/Root/Tip": {"id": "tip", "tag": "HAMMER", "layer": 3, "children": [{"name": "Grip"}],
+                             "components": [{"type": "MeshRenderer", "mesh": "builtin:cube"}]}}},
+      {"name": "Watcher", "components": [{"type": "SkinnedMeshRenderer", "rootBone": "tip"}]}]})";
+    auto withNodes = loader.loadScene("nodes.json");
+    Transform* tip = withNodes[0]->transform().find("Figure/Root/Tip");
+    EXPECT_EQ(tip->gameObject().tag, "HAMMER");
+    EXPECT_EQ(tip->gameObject().layer, 3);
+    EXPECT_NE(tip->gameObject().getComponent<MeshRenderer>(), nullptr);
+    EXPECT_NE(tip->find("Grip"), nullptr);
+    EXPECT_EQ(withNodes[1]->getComponent<SkinnedMeshRenderer>()->rootBone.get(), tip) << "an id on a node";
+    struct Bad {
+        const char* json;
+        const char* expected;
+    };
+    for (const Bad& b :
+         {Bad{R"({"objects": [{"model": "fig.gltf", "nodes": {"Figure/Nope": {}}}]})",
+              "/objects/0/nodes/Figure/Nope: the model has no node \"Figure/Nope\""},
+          Bad{R"({"objects": [{"nodes": {"A": {}}}]})", "\"nodes\" belong to an object with a \"model\""},
+          Bad{R"({"objects": [{"model": "fig.gltf", "nodes": {"Figure": {"name": "X"}}}]})",
+              "a model's node takes no \"name\""}}) {
+        std::ofstream(dir / "badnodes.json") << b.json;
+        ContentLoader fresh(engine, dir.path());
+        try {
+            fresh.loadScene("badnodes.json");
+            ADD_FAILURE() << b.json;
+        } catch (const ContentLoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.expected), std::string::npos) << e.what();
+        }
+    }
+
     std::ofstream(dir / "tmpl.json") << R"({"name": "T", "model": "fig.gltf"})";
     std::ofstream(dir / "bad.json") << R"({"objects": [{"instance": "tmpl.json", "model": "fig.gltf"}]})";
     EXPECT_NE(loader.loadTemplate("tmpl.json")->transform().find("Figure/Root/Tip"), nullptr);
