@@ -177,7 +177,10 @@ TEST_F(ModelImport, FaultyFilesGiveErrorsNamingTheFileAndTheFault) {
     const Case cases[] = {
         {"missing_buffer", [](nlohmann::json& d) { d["buffers"][0]["uri"] = "gone.bin"; }, "gone.bin"},
         {"bad_accessor", [](nlohmann::json& d) { d["accessors"][0]["count"] = 300; },
-         "accessor 0 (POSITION of mesh \"Tri\" primitive 0): 300 elements need 3600 bytes but buffer view 0 has 36"},
+         "accessor 0 (POSITION of mesh \"Tri\" primitive 0): 300 elements from byte 0 do not fit in buffer view 0 (36 "
+         "bytes)"},
+        {"huge_accessor", [](nlohmann::json& d) { d["accessors"][0]["count"] = 4611686018427387904ull; },
+         "do not fit in buffer view 0"},
         {"accessor_out_of_range", [](nlohmann::json& d) { d["meshes"][0]["primitives"][0]["indices"] = 40; },
          "indices accessor out of bounds"},
         {"skin_without_joints", [](nlohmann::json& d) { d["skins"][0]["joints"] = nlohmann::json::array(); },
