@@ -50,6 +50,8 @@ class btCollisionObject;
 class btCollisionShape;
 class btSphereShape;
 class btPersistentManifold;
+class btManifoldPoint;
+struct btCollisionObjectWrapper;
 
 namespace nb {
 
@@ -112,7 +114,8 @@ private:
     void removeCollider(Collider& c);
     void addBody(Rigidbody& b);
     void removeBody(Rigidbody& b);
-    void applySettings(Rigidbody& b);  // mass, constraints, kinematic flag
+    void applySettings(Rigidbody& b);  // mass, constraints, kinematic flag, sleep mode
+    void applySleepMode(Rigidbody& b);
 
     struct PairEntry;
     struct PairState;
@@ -151,6 +154,10 @@ private:
     static bool pairWanted(const btCollisionObject& a, const btCollisionObject& b);
     static bool childPairWanted(const btCollisionShape* a, const btCollisionShape* b);
     static Collider* colliderAt(const btCollisionObject& o, int childIndex);
+    // Bullet's contact-added hook: gives each new or refreshed contact point the combined surfaces of the
+    // two colliders that touch there (PhysicsMaterial.h).
+    static bool combineSurfaces(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int partId0, int index0,
+                                const btCollisionObjectWrapper* w1, int partId1, int index1);
     bool hitsTriggers(QueryTriggers q) const;
 
     Engine& engine_;
