@@ -48,8 +48,8 @@ public:
     // never pushes, so its material is unused.
     PhysicsMaterial material() const { return {friction_, bounciness_, frictionCombine_, bounceCombine_}; }
     void setMaterial(const PhysicsMaterial& m);
-    void setFriction(float f);     // negative values count as 0
-    void setBounciness(float b);   // clamped to 0..1
+    void setFriction(float f);    // negative values count as 0
+    void setBounciness(float b);  // clamped to 0..1
 
     // The layer the physics system filters this collider with: its object's layer, re-read at each
     // physics step (and query) when it changed.
