@@ -30,7 +30,8 @@ void AnimatorState::reflect(TypeBuilder<AnimatorState>& t) {
     t.field("name", &AnimatorState::name)
         .field("clip", &AnimatorState::clip)
         .field("loop", &AnimatorState::loop)
-        .field("speed", &AnimatorState::speed);
+        .field("speed", &AnimatorState::speed)
+        .field("speedParameter", &AnimatorState::speedParameter);
 }
 void AnimatorCondition::reflect(TypeBuilder<AnimatorCondition>& t) {
     t.field("parameter", &AnimatorCondition::parameter)
@@ -127,6 +128,15 @@ void Animator::rebuild() {
             it->curves[size_t(axis)] = &b.curve;
         }
         rt.length = st.clip.length >= 0.f ? st.clip.length : lastKey;
+        rt.speedParam = -1;
+        if (!st.speedParameter.empty()) {
+            const int id = parameterId(st.speedParameter);
+            if (id < 0 || params_[size_t(id)].type != AT::Float)
+                warnOnce("state \"" + st.name + "\": speed parameter \"" + st.speedParameter +
+                         "\" is not a Float parameter");
+            else
+                rt.speedParam = id;
+        }
     }
 
     for (auto& t : transitions) {
@@ -304,7 +314,9 @@ void Animator::update() { step(gameTime().deltaTime()); }
 void Animator::step(float dt) {
     ensureBuilt();
     if (current_ < 0) return;
-    time_ += dt * speed * states[size_t(current_)].speed;
+    const int speedParam = statesRt_[size_t(current_)].speedParam;
+    const float paramSpeed = speedParam >= 0 ? params_[size_t(speedParam)].f : 1.f;
+    time_ += dt * speed * states[size_t(current_)].speed * paramSpeed;
     apply();  // the state's pose at its new time, so a clip's last pose is shown before leaving
     // At most one transition a step, so a chain of states each shows at least one frame.
     for (const TransitionRt& t : transitionsRt_) {

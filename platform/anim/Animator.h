@@ -43,6 +43,10 @@ struct AnimatorState {
     AnimationClip clip;
     bool loop = false;
     float speed = 1.f;
+    // Optional: the name of a Float parameter that multiplies `speed` while the state plays, so code
+    // can make one figure play faster or slower (setFloat("speed", 0.5f) with "speedParameter": "speed").
+    // A parameter that is unknown or not a Float is logged once and ignored.
+    std::string speedParameter;
 };
 
 // If/IfNot read a Bool or Trigger; Greater/Less/Equals/NotEqual compare a Float or Int with `threshold`.
@@ -125,6 +129,7 @@ private:
     };
     struct StateRt {
         float length = 0.f;
+        int speedParam = -1;  // Float parameter multiplying the state's speed, or -1
         std::vector<Track> tracks;
     };
     struct CondRt {
