@@ -134,8 +134,7 @@ void Animator::rebuild() {
             if (id < 0 || params_[size_t(id)].type != AT::Float)
                 warnOnce("state \"" + st.name + "\": speed parameter \"" + st.speedParameter +
                          "\" is not a Float parameter");
-            else
-                rt.speedParam = id;
+            else rt.speedParam = id;
         }
     }
 
