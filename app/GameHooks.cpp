@@ -19,6 +19,7 @@
 #include "platform/render/Register.h"
 #include "platform/ui/Register.h"
 #include "platform/ui/Text.h"
+#include "prototypes/Register.h"
 
 namespace nb {
 
@@ -35,6 +36,7 @@ void registerAllComponents() {
     registerCameraComponents(r);
     registerSoundComponents(r);
     registerFeedbackComponents(r);
+    registerPrototypeComponents(r);
 }
 
 void resetGameClassState() {
