@@ -141,7 +141,8 @@ void FileContext::applyCommon(GameObject& o, const Json& j, bool instanceOverrid
         LoadScope scope(*this, k);
         if (k == "name") FieldCodec<std::string>::read(o.name, v, *this);
         else if (k == "tag") FieldCodec<std::string>::read(o.tag, v, *this);
-        else if (k == "layer") o.layer = readLayer(v, *this); else if (k == "active") {
+        else if (k == "layer") o.layer = readLayer(v, *this);
+        else if (k == "active") {
             bool a = true;
             FieldCodec<bool>::read(a, v, *this);
             o.setActive(a);
@@ -320,7 +321,8 @@ void ContentLoader::readLayerNames() {
     for (auto it = j["layers"].begin(); it != j["layers"].end(); ++it) {
         const std::string where = "/layers/" + it.key();
         if (it.key().empty()) fail(where, "a layer name must not be empty");
-        if (!it.value().is_number_integer()) fail(where, "expected a layer number 0 to 31, found " + jsonTypeName(it.value()));
+        if (!it.value().is_number_integer())
+            fail(where, "expected a layer number 0 to 31, found " + jsonTypeName(it.value()));
         const long long layer = it.value().get<long long>();
         if (layer < 0 || layer > 31) fail(where, "a layer is 0 to 31, found " + std::to_string(layer));
         if (!fileNamed[size_t(layer)].empty())
