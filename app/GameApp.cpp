@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/AutoPlayer.h"
+#include "app/ObjectDump.h"
 #include "app/GameHooks.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/ContentLoader.h"
@@ -215,6 +216,8 @@ nlohmann::json GameApp::dumpState() {
     nlohmann::json j = dumpGameState(*engine_);
     j["timeScale"] = engine_->time().timeScale();
     j["frames"] = framesRun_;
+    j["gameTime"] = engine_->time().time();
+    if (!options_.dumpObjects.empty()) j["objects"] = dumpObjects(*engine_, options_.dumpObjects);
     return j;
 }
 
