@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/AutoPlayer.h"
-#include "app/ObjectDump.h"
 #include "app/GameHooks.h"
+#include "app/ObjectDump.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/core/Engine.h"

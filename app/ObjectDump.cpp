@@ -26,9 +26,15 @@ Json animatorState(Animator& a) {
     for (const AnimatorParameter& p : a.parameters) {
         const int id = a.parameterId(p.name);
         switch (p.type) {
-            case AnimatorParameterType::Float: params[p.name] = a.getFloat(id); break;
-            case AnimatorParameterType::Int: params[p.name] = a.getInteger(id); break;
-            default: params[p.name] = a.getBool(id); break;
+            case AnimatorParameterType::Float:
+                params[p.name] = a.getFloat(id);
+                break;
+            case AnimatorParameterType::Int:
+                params[p.name] = a.getInteger(id);
+                break;
+            default:
+                params[p.name] = a.getBool(id);
+                break;
         }
     }
     return {{"state", std::string(a.currentState())}, {"parameters", params}};
