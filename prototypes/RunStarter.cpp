@@ -1,6 +1,6 @@
 #include "prototypes/RunStarter.h"
 
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
@@ -12,24 +12,27 @@ NB_DEFINE_COMPONENT(RunStarter)
 void RunStarter::reflect(TypeBuilder<RunStarter>& t) { t.field("startOnFirstPress", &RunStarter::startOnFirstPress); }
 
 void RunStarter::start() {
-    Player::m_IsMouseDown = false;
-    Player::m_IS_GAME_PLAYING = !startOnFirstPress;
+    DirectorState& s = GameDirector::state();
+    s.pointerHeld = false;
+    s.runInProgress = !startOnFirstPress;
 }
 
 void RunStarter::update() {
     Input* in = engine().services().input;
     if (!in) return;
+    DirectorState& s = GameDirector::state();
     // The press that starts the run is not yet a held screen, as in the director's input step.
     if (in->getMouseButtonDown(0)) {
-        if (Player::m_IS_GAME_PLAYING) Player::m_IsMouseDown = true;
-        else Player::m_IS_GAME_PLAYING = true;
+        if (s.runInProgress) s.pointerHeld = true;
+        else s.runInProgress = true;
     }
-    if (in->getMouseButtonUp(0) && Player::m_IS_GAME_PLAYING) Player::m_IsMouseDown = false;
+    if (in->getMouseButtonUp(0) && s.runInProgress) s.pointerHeld = false;
 }
 
 void RunStarter::onDestroy() {
-    Player::m_IS_GAME_PLAYING = false;
-    Player::m_IsMouseDown = false;
+    DirectorState& s = GameDirector::state();
+    s.runInProgress = false;
+    s.pointerHeld = false;
 }
 
 }  // namespace nb

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -17,11 +17,11 @@ namespace nb::test {
 class PrototypeScene {
 public:
     PrototypeScene() {
-        Player::resetClassState();
+        GameDirector::resetClassState();
         engine.log().setEcho(false);
         engine.log().clear();
     }
-    ~PrototypeScene() { Player::resetClassState(); }
+    ~PrototypeScene() { GameDirector::resetClassState(); }
 
     GameObject* object(const std::string& name, Vec3 position = Vec3(0.f), Transform* parent = nullptr) {
         GameObject* o = engine.createObject(name, parent);

@@ -108,7 +108,7 @@ TEST_F(RunnerTest, RunsOnlyDuringARunAndUntilTheFirstBox) {
     EXPECT_TRUE(param("IsIdle"));
     EXPECT_FALSE(param("IsRun")) << "no run in progress: the parameters stay as they are";
 
-    Player::m_IS_GAME_PLAYING = true;
+    GameDirector::state().runInProgress = true;
     anim->setBool("IsBehind", true);
     frames(1);
     EXPECT_TRUE(param("IsRun"));
@@ -172,7 +172,7 @@ TEST_F(ThrownFigureTest, ACarriedFigureIsThrownOnTheFirstHeldFrameAndLandsUprigh
     EXPECT_EQ(o.transform().parent(), &carrier->transform()) << "not held: still carried";
     EXPECT_FALSE(anim->getBool("IsIdleStanding"));
 
-    Player::m_IsMouseDown = true;
+    GameDirector::state().pointerHeld = true;
     frames(1);
     EXPECT_EQ(o.transform().parent(), nullptr);
     EXPECT_TRUE(anim->getBool("IsThrow"));
@@ -182,7 +182,7 @@ TEST_F(ThrownFigureTest, ACarriedFigureIsThrownOnTheFirstHeldFrameAndLandsUprigh
     EXPECT_EQ(body->constraints(), RigidbodyConstraints::FreezeRotation);
     EXPECT_NEAR(o.transform().position().y, 3.f, 0.01f) << "let go where it was";
 
-    Player::m_IsMouseDown = false;  // releasing does not stop the throw
+    GameDirector::state().pointerHeld = false;  // releasing does not stop the throw
     anim->setBool("IsJump", true);
     seconds(0.9);
     EXPECT_TRUE(anim->getBool("IsThrow"));
@@ -199,7 +199,7 @@ TEST_F(ThrownFigureTest, AFreeFigureStandsFacingBackAndIsNeverThrown) {
     start();
     EXPECT_TRUE(anim->getBool("IsIdleStanding"));
     EXPECT_LT(math::angle(f->transform().rotation(), math::angleAxis(180.f, math::kUp)), 0.01f);
-    Player::m_IsMouseDown = true;
+    GameDirector::state().pointerHeld = true;
     frames(3);
     EXPECT_FALSE(anim->getBool("IsThrow"));
     EXPECT_EQ(f->gameObject().getComponent<Rigidbody>(), nullptr);
