@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/LayerNames.h"
 #include "platform/physics/LayerMask.h"
+#include "platform/model/Model.h"
 
 namespace nb {
 
@@ -102,6 +103,7 @@ private:
     void readComponentFields(Component& c, const Json& j, const char* classKey);
     GameObject* buildInstance(const Json& j, Transform* parent);
     void buildChildren(const Json& j, GameObject& o);
+    void buildModel(const Json& j, GameObject& o);
     void readId(const Json& j, Object* o);
     GameObject* newObject(const std::string& name, Transform* parent) {
         Engine& e = loader_.engine();
@@ -122,8 +124,8 @@ private:
 };
 
 namespace {
-const char* const kObjectKeys[] = {"id",       "name",  "tag",        "layer",    "active",   "position",
-                                   "rotation", "scale", "components", "children", "instance", "overrides"};
+const char* const kObjectKeys[] = {"id",    "name",       "tag",      "layer",    "active",    "position", "rotation",
+                                   "scale", "components", "children", "instance", "overrides", "model"};
 bool isObjectKey(std::string_view k) {
     for (const char* o : kObjectKeys)
         if (k == o) return true;
@@ -162,6 +164,8 @@ void FileContext::applyCommon(GameObject& o, const Json& j, bool instanceOverrid
                 if (!target) fail("\"" + o.name + "\" has no component " + c.key() + " to override");
                 readComponentFields(*target, c.value(), nullptr);
             }
+        } else if (instanceOverride && k == "model") {
+            fail("a model is given where an object is made, not in an override");
         } else if (!isObjectKey(k)) {
             fail("unknown key \"" + k + "\" of an object");
         }
@@ -198,6 +202,16 @@ void FileContext::buildChildren(const Json& j, GameObject& o) {
         LoadScope cs(*this, i);
         buildObject(ch[i], &o.transform());
     }
+}
+
+// The model's nodes come first among the children, so content can refer into them ("hero/Body/Head").
+void FileContext::buildModel(const Json& j, GameObject& o) {
+    LoadScope s(*this, "model");
+    if (!j.is_string()) fail("expected a model file path, found " + jsonTypeName(j));
+    auto model = std::static_pointer_cast<Model>(
+        loadAsset(std::type_index(typeid(Model)), j.get<std::string>(),
+                  [](std::string_view p, LoadContext& c) -> std::shared_ptr<void> { return Model::loadAsset(p, c); }));
+    model->instantiate(loader_.engine(), o.transform());
 }
 
 void FileContext::readId(const Json& j, Object* o) {
@@ -242,6 +256,10 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
         LoadScope s(*this, "components");
         fail("an instance takes its components from its template; use \"overrides\"");
     }
+    if (j.contains("model")) {
+        LoadScope s(*this, "model");
+        fail("an instance takes its model from its template");
+    }
     buildChildren(j, *o);
     return o;
 }
@@ -260,6 +278,7 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
     GameObject* o = newObject(name, parent);
     applyCommon(*o, j, false);
     readId(j, o);
+    if (j.contains("model")) buildModel(j["model"], *o);
     if (j.contains("components")) {
         LoadScope s(*this, "components");
         const Json& comps = j["components"];
