@@ -81,7 +81,7 @@ TEST_F(PrototypeScenes, TheRunnerBreaksEveryBoxAndThrowsItsRiderOnThePress) {
     o = objects(app);
     EXPECT_EQ(o["Box20"].size(), 0u) << "20 takes four hammer blows";
     const Json& rider = o["Rider"][0];
-    EXPECT_NEAR(position(rider).y, 0.22f, 0.05f) << "landed on the ground";
+    EXPECT_NEAR(position(rider).y, 0.f, 0.05f) << "landed on its feet";
     EXPECT_FALSE(rider["animator"]["parameters"]["IsThrow"].get<bool>());
     EXPECT_TRUE(rider["animator"]["parameters"]["IsIdleStanding"].get<bool>());
     EXPECT_EQ(rider["animator"]["state"], "Standing");
