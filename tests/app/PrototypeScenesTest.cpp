@@ -101,7 +101,7 @@ TEST_F(PrototypeScenes, BodiesBounceToTheirShapedHeightsMarblesShuttleAndATapLau
     }
     GameApp app(options("scenes/bodies.json",
                         "300 tap " + std::to_string(int(tapAt.x)) + " " + std::to_string(int(tapAt.y)) + "\n",
-                        {"Bouncer4", "Bouncer6", "Bouncer8", "Shaped", "Marble", "Tap me"}));
+                        {"Bouncer4", "Bouncer6", "Bouncer8", "Shaped", "Shuttle1", "Shuttle2", "Shuttle3", "Tap me"}));
     app.boot();
     const char* bouncers[] = {"Bouncer4", "Bouncer6", "Bouncer8"};
     const float speeds[] = {4.f, 6.f, 8.f};
@@ -116,12 +116,12 @@ TEST_F(PrototypeScenes, BodiesBounceToTheirShapedHeightsMarblesShuttleAndATapLau
         if (frame > 60)
             for (int i = 0; i < 3; ++i) top[i] = std::max(top[i], position(o[bouncers[i]][0]).y);
         shapedY.push_back(position(o["Shaped"][0]).y);
-        ASSERT_EQ(o["Marble"].size(), 3u);
         for (size_t m = 0; m < 3; ++m) {
-            const float s = o["Marble"][m]["components"]["MarbleScript"]["moveSpeed"];
+            const Json& marble = o["Shuttle" + std::to_string(m + 1)][0];
+            const float s = marble["components"]["MarbleScript"]["moveSpeed"];
             if (frame > 1 && s != lastSpeed[m]) ++turns[m];
             lastSpeed[m] = s;
-            const float z = position(o["Marble"][m]).z;
+            const float z = position(marble).z;
             ASSERT_GT(z, 4.6f) << "between the walls";
             ASSERT_LT(z, 10.4f);
         }
