@@ -77,12 +77,18 @@ TEST_F(RunnerTest, BoxCountsDownPerHammerContactAndGoesAtTheEndOfTheFrameItReach
     EXPECT_EQ(b->strength, 12);
     EXPECT_EQ(label->text, "12");
     std::vector<std::string> shown;
-    for (int hit = 0; hit < 3; ++hit) {
+    for (int hit = 0; hit < 2; ++hit) {
         touch(*hammerCollider, *boxObject);
         frames(1);
         shown.push_back(label->text);
     }
+    // The third blow: the box's frame step shows -3 and asks for its removal at the end of the frame.
+    touch(*hammerCollider, *boxObject);
+    b->update();
+    shown.push_back(label->text);
+    EXPECT_TRUE(boxObject->destroyRequested());
     EXPECT_EQ(shown, (std::vector<std::string>{"7", "2", "-3"}));
+    frames(1);
     EXPECT_EQ(engine.find("Box"), nullptr) << "removed at the end of the frame that showed -3";
     EXPECT_TRUE(engine.log().contains("myCollider Hammer"));
 }
