@@ -104,6 +104,8 @@ private:
     GameObject* buildInstance(const Json& j, Transform* parent);
     void buildChildren(const Json& j, GameObject& o);
     void buildModel(const Json& j, GameObject& o);
+    void buildNodes(const Json& j, GameObject& o);
+    void addComponents(const Json& j, GameObject& o);
     void readId(const Json& j, Object* o);
     GameObject* newObject(const std::string& name, Transform* parent) {
         Engine& e = loader_.engine();
@@ -125,7 +127,7 @@ private:
 
 namespace {
 const char* const kObjectKeys[] = {"id",    "name",       "tag",      "layer",    "active",    "position", "rotation",
-                                   "scale", "components", "children", "instance", "overrides", "model"};
+                                   "scale", "components", "children", "instance", "overrides", "model",    "nodes"};
 bool isObjectKey(std::string_view k) {
     for (const char* o : kObjectKeys)
         if (k == o) return true;
@@ -164,7 +166,7 @@ void FileContext::applyCommon(GameObject& o, const Json& j, bool instanceOverrid
                 if (!target) fail("\"" + o.name + "\" has no component " + c.key() + " to override");
                 readComponentFields(*target, c.value(), nullptr);
             }
-        } else if (instanceOverride && k == "model") {
+        } else if (instanceOverride && (k == "model" || k == "nodes")) {
             fail("a model is given where an object is made, not in an override");
         } else if (!isObjectKey(k)) {
             fail("unknown key \"" + k + "\" of an object");
@@ -201,6 +203,64 @@ void FileContext::buildChildren(const Json& j, GameObject& o) {
     for (size_t i = 0; i < ch.size(); ++i) {
         LoadScope cs(*this, i);
         buildObject(ch[i], &o.transform());
+    }
+}
+
+void FileContext::addComponents(const Json& j, GameObject& o) {
+    if (!j.contains("components")) return;
+    LoadScope s(*this, "components");
+    const Json& comps = j["components"];
+    if (!comps.is_array()) fail("expected a list of components, found " + jsonTypeName(comps));
+    for (size_t i = 0; i < comps.size(); ++i) {
+        LoadScope cs(*this, i);
+        const Json& cj = comps[i];
+        if (!cj.is_object()) fail("expected a component object, found " + jsonTypeName(cj));
+        // "class" names the class instead of "type" when the component has a field called type.
+        const char* classKey = cj.contains("class") ? "class" : "type";
+        if (!cj.contains(classKey) || !cj[classKey].is_string()) fail("a component needs a \"type\" string");
+        std::string type = cj[classKey].get<std::string>();
+        Component* c = nullptr;
+        if (type == "Transform") {
+            fail("the transform is set with \"position\", \"rotation\" and \"scale\" of the object");
+        }
+        const TypeInfo* info = ComponentRegistry::instance().find(type);
+        if (!info) {
+            LoadScope ts(*this, "type");
+            fail("unknown component type \"" + type + "\"");
+        }
+        if (!info->create) fail("component type \"" + type + "\" cannot be created from content");
+        c = o.addComponent(info->create());
+        if (cj.contains("id")) {
+            LoadScope is(*this, "id");
+            if (!cj["id"].is_string()) fail("expected an id string");
+            addId(cj["id"].get<std::string>(), c);
+        }
+        readComponentFields(*c, cj, classKey);
+    }
+}
+
+// "nodes" gives a model's nodes what an object has: tag, layer, pose, components, children and an id.
+void FileContext::buildNodes(const Json& j, GameObject& o) {
+    LoadScope s(*this, "nodes");
+    if (!j.contains("model")) fail("\"nodes\" belong to an object with a \"model\"");
+    const Json& nodes = j["nodes"];
+    if (!nodes.is_object()) fail("expected {\"Node/Path\": {...}}, found " + jsonTypeName(nodes));
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        LoadScope ns(*this, it.key());
+        Transform* t = o.transform().find(it.key());
+        if (!t) fail("the model has no node \"" + it.key() + "\"");
+        const Json& v = it.value();
+        if (!v.is_object()) fail("expected an object, found " + jsonTypeName(v));
+        for (const char* k : {"instance", "overrides", "model", "nodes", "name"})
+            if (v.contains(k)) {
+                LoadScope ks(*this, k);
+                fail(std::string("a model's node takes no \"") + k + "\"");
+            }
+        GameObject& node = t->gameObject();
+        applyCommon(node, v, false);
+        readId(v, &node);
+        addComponents(v, node);
+        buildChildren(v, node);
     }
 }
 
@@ -256,10 +316,11 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
         LoadScope s(*this, "components");
         fail("an instance takes its components from its template; use \"overrides\"");
     }
-    if (j.contains("model")) {
-        LoadScope s(*this, "model");
-        fail("an instance takes its model from its template");
-    }
+    for (const char* k : {"model", "nodes"})
+        if (j.contains(k)) {
+            LoadScope s(*this, k);
+            fail("an instance takes its model from its template; use \"overrides\"");
+        }
     buildChildren(j, *o);
     return o;
 }
@@ -279,37 +340,8 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
     applyCommon(*o, j, false);
     readId(j, o);
     if (j.contains("model")) buildModel(j["model"], *o);
-    if (j.contains("components")) {
-        LoadScope s(*this, "components");
-        const Json& comps = j["components"];
-        if (!comps.is_array()) fail("expected a list of components, found " + jsonTypeName(comps));
-        for (size_t i = 0; i < comps.size(); ++i) {
-            LoadScope cs(*this, i);
-            const Json& cj = comps[i];
-            if (!cj.is_object()) fail("expected a component object, found " + jsonTypeName(cj));
-            // "class" names the class instead of "type" when the component has a field called type.
-            const char* classKey = cj.contains("class") ? "class" : "type";
-            if (!cj.contains(classKey) || !cj[classKey].is_string()) fail("a component needs a \"type\" string");
-            std::string type = cj[classKey].get<std::string>();
-            Component* c = nullptr;
-            if (type == "Transform") {
-                fail("the transform is set with \"position\", \"rotation\" and \"scale\" of the object");
-            }
-            const TypeInfo* info = ComponentRegistry::instance().find(type);
-            if (!info) {
-                LoadScope ts(*this, "type");
-                fail("unknown component type \"" + type + "\"");
-            }
-            if (!info->create) fail("component type \"" + type + "\" cannot be created from content");
-            c = o->addComponent(info->create());
-            if (cj.contains("id")) {
-                LoadScope is(*this, "id");
-                if (!cj["id"].is_string()) fail("expected an id string");
-                addId(cj["id"].get<std::string>(), c);
-            }
-            readComponentFields(*c, cj, classKey);
-        }
-    }
+    if (j.contains("nodes")) buildNodes(j, *o);
+    addComponents(j, *o);
     buildChildren(j, *o);
     return o;
 }

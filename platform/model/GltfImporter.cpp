@@ -182,21 +182,22 @@ private:
                          "its buffer view names buffer " + std::to_string(bv.buffer) + " but the file has " +
                              std::to_string(src_.buffers.size()));
         const tg::Buffer& buf = src_.buffers[size_t(bv.buffer)];
-        if (bv.byteOffset + bv.byteLength > buf.data.size())
+        // Checked by subtraction, so huge counts or offsets in a damaged file cannot wrap around.
+        if (bv.byteLength > buf.data.size() || bv.byteOffset > buf.data.size() - bv.byteLength)
             failAccessor(index, what,
                          "buffer view " + std::to_string(a.bufferView) + " runs past the end of buffer " +
-                             std::to_string(bv.buffer) + " (" + std::to_string(bv.byteOffset + bv.byteLength) +
-                             " bytes needed, " + std::to_string(buf.data.size()) + " there)");
+                             std::to_string(bv.buffer) + " (" + std::to_string(buf.data.size()) + " bytes)");
         const size_t elem = size_t(compSize) * size_t(comps);
         const size_t stride = bv.byteStride ? bv.byteStride : elem;
         if (stride < elem) failAccessor(index, what, "its buffer view's stride is smaller than one element");
         if (a.count > 0) {
-            const size_t need = a.byteOffset + (a.count - 1) * stride + elem;
-            if (need > bv.byteLength)
+            const bool fits = a.byteOffset <= bv.byteLength && elem <= bv.byteLength - a.byteOffset &&
+                              a.count - 1 <= (bv.byteLength - a.byteOffset - elem) / stride;
+            if (!fits)
                 failAccessor(index, what,
-                             std::to_string(a.count) + " elements need " + std::to_string(need) +
-                                 " bytes but buffer view " + std::to_string(a.bufferView) + " has " +
-                                 std::to_string(bv.byteLength));
+                             std::to_string(a.count) + " elements from byte " + std::to_string(a.byteOffset) +
+                                 " do not fit in buffer view " + std::to_string(a.bufferView) + " (" +
+                                 std::to_string(bv.byteLength) + " bytes)");
         }
         View v;
         v.data = buf.data.data() + bv.byteOffset + a.byteOffset;

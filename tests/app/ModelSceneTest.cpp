@@ -1,6 +1,7 @@
 // The model test scene, headless: imported figures animate their bones and blend shapes.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/GameApp.h"
 #include "platform/core/Engine.h"
@@ -10,7 +11,7 @@ namespace nb {
 namespace {
 
 TEST(ModelScene, FiguresRunWaveAndBlinkWithoutContentErrors) {
-    const auto dir = std::filesystem::temp_directory_path() / "nb_model_scene";
+    const auto dir = std::filesystem::temp_directory_path() / ("nb_model_scene_" + std::to_string(::getpid()));
     AppOptions o;
     o.headless = true;
     o.render = false;

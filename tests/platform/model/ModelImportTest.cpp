@@ -125,6 +125,38 @@ TEST_F(ModelImport, ContentPlacesAModelAndRefersIntoItsNodes) {
     EXPECT_EQ(a->mesh, b->mesh) << "instances share the model's meshes";
     EXPECT_EQ(a->bones[0].get(), hero.find("Figure/Root"));
 
+    std::ofstream(dir / "nodes.json") << R"({"objects": [
+      {"id": "hero", "model": "fig.gltf", "nodes": {
+         "Figure/Root/Tip": {"id": "tip", "tag": "HAMMER", "layer": 3, "children": [{"name": "Grip"}],
+                             "components": [{"type": "MeshRenderer", "mesh": "builtin:cube"}]}}},
+      {"name": "Watcher", "components": [{"type": "SkinnedMeshRenderer", "rootBone": "tip"}]}]})";
+    auto withNodes = loader.loadScene("nodes.json");
+    Transform* tip = withNodes[0]->transform().find("Figure/Root/Tip");
+    EXPECT_EQ(tip->gameObject().tag, "HAMMER");
+    EXPECT_EQ(tip->gameObject().layer, 3);
+    EXPECT_NE(tip->gameObject().getComponent<MeshRenderer>(), nullptr);
+    EXPECT_NE(tip->find("Grip"), nullptr);
+    EXPECT_EQ(withNodes[1]->getComponent<SkinnedMeshRenderer>()->rootBone.get(), tip) << "an id on a node";
+    struct Bad {
+        const char* json;
+        const char* expected;
+    };
+    for (const Bad& b :
+         {Bad{R"({"objects": [{"model": "fig.gltf", "nodes": {"Figure/Nope": {}}}]})",
+              "/objects/0/nodes/Figure/Nope: the model has no node \"Figure/Nope\""},
+          Bad{R"({"objects": [{"nodes": {"A": {}}}]})", "\"nodes\" belong to an object with a \"model\""},
+          Bad{R"({"objects": [{"model": "fig.gltf", "nodes": {"Figure": {"name": "X"}}}]})",
+              "a model's node takes no \"name\""}}) {
+        std::ofstream(dir / "badnodes.json") << b.json;
+        ContentLoader fresh(engine, dir.path());
+        try {
+            fresh.loadScene("badnodes.json");
+            ADD_FAILURE() << b.json;
+        } catch (const ContentLoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.expected), std::string::npos) << e.what();
+        }
+    }
+
     std::ofstream(dir / "tmpl.json") << R"({"name": "T", "model": "fig.gltf"})";
     std::ofstream(dir / "bad.json") << R"({"objects": [{"instance": "tmpl.json", "model": "fig.gltf"}]})";
     EXPECT_NE(loader.loadTemplate("tmpl.json")->transform().find("Figure/Root/Tip"), nullptr);
@@ -145,7 +177,10 @@ TEST_F(ModelImport, FaultyFilesGiveErrorsNamingTheFileAndTheFault) {
     const Case cases[] = {
         {"missing_buffer", [](nlohmann::json& d) { d["buffers"][0]["uri"] = "gone.bin"; }, "gone.bin"},
         {"bad_accessor", [](nlohmann::json& d) { d["accessors"][0]["count"] = 300; },
-         "accessor 0 (POSITION of mesh \"Tri\" primitive 0): 300 elements need 3600 bytes but buffer view 0 has 36"},
+         "accessor 0 (POSITION of mesh \"Tri\" primitive 0): 300 elements from byte 0 do not fit in buffer view 0 (36 "
+         "bytes)"},
+        {"huge_accessor", [](nlohmann::json& d) { d["accessors"][0]["count"] = 4611686018427387904ull; },
+         "do not fit in buffer view 0"},
         {"accessor_out_of_range", [](nlohmann::json& d) { d["meshes"][0]["primitives"][0]["indices"] = 40; },
          "indices accessor out of bounds"},
         {"skin_without_joints", [](nlohmann::json& d) { d["skins"][0]["joints"] = nlohmann::json::array(); },
