@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/services/Log.h"
+#include "platform/storage/SaveHook.h"
 
 namespace nb {
 namespace {
@@ -356,6 +357,7 @@ bool Settings::flush() {
     }
     dirty_ = false;
     failureLogged_ = false;
+    settingsSaved();
     return true;
 }
 
