@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ struct WebLoop {
     std::unique_ptr<nb::GameApp> app;
     double lastMs = 0;
     bool firstFrame = true;
+    // The time the game's own code takes per frame (update, physics, building the draw calls), as a
+    // moving average; the page's frame rate also includes the browser's drawing.
+    double stepMsAverage = 0;
+    uint64_t frames = 0;
     std::string state;  // the last nb_state_json() answer, alive until the next call
 };
 
@@ -60,6 +65,9 @@ void frame() {
     loop.app->setFrameTime(dt);
     try {
         loop.app->step();
+        const double spent = emscripten_get_now() - now;
+        loop.stepMsAverage = loop.frames == 0 ? spent : loop.stepMsAverage * 0.95 + spent * 0.05;
+        ++loop.frames;
     } catch (const std::exception& e) {
         stop("The game stopped because of an error.", e.what());
         return;
@@ -76,6 +84,7 @@ void frame() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* nb_state_json() {
     if (!g_loop.app) return "{}";
     nlohmann::json j = g_loop.app->dumpState();
+    j["web"] = {{"frames", g_loop.frames}, {"stepMs", g_loop.stepMsAverage}};
     nb::Settings& s = g_loop.app->settings();
     j["settings"] = {{"LEVEL_INDEX", s.getInt("LEVEL_INDEX", 1)},
                      {"COIN_SCORE", s.getInt("COIN_SCORE", 0)},

@@ -1,0 +1,181 @@
+// The browser version in a real browser: serves build-web/site/, opens it in headless Chromium as a
+// phone (390x844 at 3x, touch), turns the sound off, taps to start, releases to move the ball, takes a
+// screenshot, plays until the run ends, reloads and checks that the progress and the sound switch
+// survived in IndexedDB. Prints the load time, the interactive time and the frame rate.
+//
+//   node web/test/browser-test.mjs <site> [--screenshot file.png] [--level N]
+// Needs playwright-core (NB_PLAYWRIGHT_DIR: the node_modules folder it is installed in, see
+// web/test/run.sh) and Chromium (NB_CHROMIUM, else `chromium` on PATH).
+import { createRequire } from 'node:module';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { serveSite } from '../serve.mjs';
+
+const args = process.argv.slice(2);
+const site = args[0];
+const opt = (name, def) => (args.includes(name) ? args[args.indexOf(name) + 1] : def);
+const screenshot = opt('--screenshot', '');
+if (!site || !existsSync(join(site, 'index.html'))) {
+  console.error('usage: node web/test/browser-test.mjs <built site folder> [--screenshot file.png]');
+  process.exit(2);
+}
+
+let passed = 0, failed = 0;
+function check(ok, what, detail = '') {
+  if (ok) {
+    passed++;
+    console.log(`ok   ${what}`);
+  } else {
+    failed++;
+    console.log(`FAIL ${what}${detail ? ': ' + detail : ''}`);
+  }
+}
+
+function findChromium() {
+  if (process.env.NB_CHROMIUM) return process.env.NB_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {}
+  }
+  return '';
+}
+
+const require = createRequire(resolve(process.env.NB_PLAYWRIGHT_DIR || '.', 'x.js'));
+const { chromium } = require('playwright-core');
+const executablePath = findChromium();
+if (!executablePath) {
+  console.error('browser test: no chromium found (set NB_CHROMIUM)');
+  process.exit(2);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const { server, address } = await serveSite(site, { port: 0, quiet: true });
+const profile = mkdtempSync(join(tmpdir(), 'numberball-browser-'));
+let context;
+try {
+  // Chromium's own network chatter is refused on closed machines; SwiftShader gives WebGL 2 without a GPU.
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath,
+    headless: true,
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+      '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+    viewport: { width: 390, height: 844 },
+    deviceScaleFactor: 3,
+    isMobile: true,
+    hasTouch: true,
+  });
+  const page = context.pages()[0] || (await context.newPage());
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
+  page.on('pageerror', (e) => consoleLines.push(`pageerror: ${e.message}`));
+
+  const state = () => page.evaluate(() => window.nbState && window.nbState());
+  const stored = () => page.evaluate(() => {
+    try { return JSON.parse(Module.FS.readFile('/data/settings.json', { encoding: 'utf8' })).values; } catch { return null; }
+  });
+  async function open(what) {
+    await page.goto(address, { waitUntil: 'load' });
+    const loadMs = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd);
+    await page.waitForFunction(() => window.nbInteractiveMs || window.nbFatal, null, { timeout: 60000 });
+    const fatal = await page.evaluate(() => window.nbFatal);
+    if (fatal) {
+      console.log(consoleLines.join('\n'));
+      throw new Error(`${what}: the page shows an error: ${fatal.title} ${fatal.detail}`);
+    }
+    const interactiveMs = await page.evaluate(() => window.nbInteractiveMs);
+    console.log(`${what}: load event ${loadMs.toFixed(0)} ms, interactive ${interactiveMs.toFixed(0)} ms ` +
+      `(${(interactiveMs - loadMs).toFixed(0)} ms after load)`);
+    return { loadMs, interactiveMs };
+  }
+  // A finger press held for a while, then lifted: the game's one gesture.
+  const cdp = await context.newCDPSession(page);
+  async function press(x, y, holdMs) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await sleep(holdMs);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+  async function frameRate(ms) {
+    return page.evaluate((ms) => new Promise((done) => {
+      let frames = 0;
+      const t0 = performance.now();
+      const tick = () => { frames++; if (performance.now() - t0 < ms) requestAnimationFrame(tick); else done(frames * 1000 / (performance.now() - t0)); };
+      requestAnimationFrame(tick);
+    }), ms);
+  }
+
+  const first = await open('first visit');
+  check(first.interactiveMs > 0, 'the game starts and hides its loading screen');
+  let s = await state();
+  check(s && s.panels && s.panels.m_MainMenuPanel, 'the main menu shows', JSON.stringify(s && s.panels));
+  const canvas = await page.evaluate(() => { const c = document.getElementById('canvas'); return [c.width, c.height, c.clientWidth, c.clientHeight]; });
+  check(canvas[0] === 390 * 3 && canvas[1] === 844 * 3, 'the canvas fills the phone screen at its pixel ratio', canvas.join('x'));
+  check(s.soundOn === true, 'sound is on at first', String(s.soundOn));
+
+  // The sound switch, top left of the menu.
+  await page.touchscreen.tap(34, 54);
+  await sleep(300);
+  s = await state();
+  check(s.soundOn === false, 'a tap on the sound button turns the sound off', String(s.soundOn));
+
+  // Tap to start, then lift the finger to let the ball glide.
+  await press(195, 560, 120);
+  await sleep(300);
+  s = await state();
+  check(s.director.m_IS_GAME_PLAYING === true, 'a tap starts the run');
+  const before = s.director.m_CurrentLevelProgress;
+  await press(195, 560, 400);
+  await sleep(1500);
+  s = await state();
+  check(s.director.m_CurrentLevelProgress > before, 'released, the ball moves along the path',
+    `${before} -> ${s.director.m_CurrentLevelProgress}`);
+  const fps = await frameRate(2000);
+  console.log(`frame rate while playing: ${fps.toFixed(1)} frames/s`);
+  if (screenshot) {
+    await page.screenshot({ path: screenshot });
+    console.log(`screenshot: ${screenshot}`);
+  }
+
+  // Play on until the run ends (lost, or the level cleared), so progress is saved.
+  const levelBefore = s.director.m_LEVEL_INDEX;
+  for (let i = 0; i < 120; i++) {
+    s = await state();
+    if (!s.director.m_IS_GAME_PLAYING || s.director.m_LEVEL_INDEX !== levelBefore) break;
+    await sleep(500);
+  }
+  await page.waitForFunction(() => (window.nbSaves || 0) > 0, null, { timeout: 10000 }).catch(() => {});
+  await sleep(500);  // the last save's copy to IndexedDB
+  const saved = await stored();
+  const beforeReload = await state();
+  check(saved && Object.keys(saved).some((k) => k.startsWith('LAST_PLAYED_LEVEL_LENGTH_') || k === 'LEVEL_INDEX'),
+    'the run\'s progress is in the settings file', JSON.stringify(saved));
+  const notice = await page.evaluate(() => window.nbNotice || '');
+  check(!notice, 'no storage warning on the page', notice);
+
+  const again = await open('reload');
+  const reloaded = await state();
+  check(reloaded.settings.loadResult === 'loaded', 'after a reload the settings file is read back',
+    reloaded.settings.loadResult);
+  check(JSON.stringify(await stored()) === JSON.stringify(saved), 'after a reload the stored values are the same',
+    JSON.stringify(await stored()));
+  check(reloaded.soundOn === false, 'after a reload the sound stays off', String(reloaded.soundOn));
+  check(reloaded.director.m_LEVEL_INDEX === beforeReload.director.m_LEVEL_INDEX &&
+        reloaded.settings.COIN_SCORE === beforeReload.settings.COIN_SCORE,
+    'after a reload the level and the coins are kept',
+    `level ${beforeReload.director.m_LEVEL_INDEX} -> ${reloaded.director.m_LEVEL_INDEX}, coins ` +
+    `${beforeReload.settings.COIN_SCORE} -> ${reloaded.settings.COIN_SCORE}`);
+  console.log(`timing: first visit interactive ${(first.interactiveMs - first.loadMs).toFixed(0)} ms after load, ` +
+    `reload ${(again.interactiveMs - again.loadMs).toFixed(0)} ms after load`);
+  if (failed) console.log(consoleLines.slice(-40).join('\n'));
+} catch (e) {
+  failed++;
+  console.log(`FAIL ${e.message}`);
+} finally {
+  if (context) await context.close();
+  server.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
