@@ -2,6 +2,7 @@
 # Builds the browser version of the game into build-web/site/ (our page, the .wasm, the packed content).
 #   bash scripts/web.sh            build
 #   bash scripts/web.sh --serve    build, then serve build-web/site/ on 127.0.0.1 (--port N, default 8080)
+#   bash scripts/web.sh --test     build, then run the browser test in headless Chromium (CI runs this)
 # SDL2 and Bullet are compiled to wasm from Debian's own source packages, once, into a cache outside the
 # clone keyed by their versions (${XDG_CACHE_HOME:-~/.cache}/numberball/web/), so later builds reuse them.
 set -euo pipefail
@@ -9,13 +10,15 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 
 serve=0
+test=0
 port=8080
 while [ $# -gt 0 ]; do
   case "$1" in
     --serve) serve=1 ;;
+    --test) test=1 ;;
     --port) port=${2:?--port needs a number}; shift ;;
     --port=*) port=${1#--port=} ;;
-    -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "web.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -179,6 +182,23 @@ emcmake cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF -
 cmake --build "$BUILD" -j "$JOBS" --target numberball_site
 echo "web.sh: the site is in $BUILD/site/"
 node web/compress-site.mjs "$BUILD/site"
+
+if [ $test = 1 ]; then
+  # The browser test drives Debian's Chromium with playwright-core, kept in a cache outside the clone.
+  if ! command -v chromium >/dev/null && [ -z "${NB_CHROMIUM:-}" ]; then
+    echo "web.sh: no chromium (scripts/deps.sh installs it): the browser test is skipped"
+  else
+    PW_VERSION=1.66.1
+    PW_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/numberball/node/playwright-core-$PW_VERSION
+    if [ ! -f "$PW_DIR/node_modules/playwright-core/package.json" ]; then
+      echo "web.sh: installing playwright-core $PW_VERSION into $PW_DIR"
+      mkdir -p "$PW_DIR"
+      npm install --prefix "$PW_DIR" --no-audit --no-fund --no-save --silent "playwright-core@$PW_VERSION"
+    fi
+    NB_PLAYWRIGHT_DIR=$PW_DIR/node_modules node web/test/browser-test.mjs "$BUILD/site" \
+      --screenshot "$BUILD/browser-test.png"
+  fi
+fi
 
 if [ $serve = 1 ]; then
   exec node web/serve.mjs "$BUILD/site" --port "$port"

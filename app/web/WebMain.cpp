@@ -25,6 +25,11 @@ EM_JS(void, pageFatal, (const char* title, const char* detail), {
 });
 EM_JS(void, pagePersist, (), { if (window.nbPage) window.nbPage.persist(); });
 EM_JS(int, pageHidden, (), { return document.hidden ? 1 : 0; });
+// ?level=N in the address: start at level N, as the desktop game's --level (for trying a level).
+EM_JS(int, pageLevelParameter, (), {
+    var n = parseInt(new URLSearchParams(location.search).get('level') || '', 10);
+    return n > 0 && n < 100000 ? n : 0;
+});
 
 }  // namespace
 
@@ -104,6 +109,7 @@ int main() {
     nb::AppOptions options;
     options.dataDir = "/data";        // IndexedDB, mounted by the page
     options.contentDir = "/content";  // unpacked from numberball.data
+    options.startLevel = pageLevelParameter();
     nb::Font::setSystemFontDirectory("/fonts");
     // Each save is copied to IndexedDB at once, so a closed tab or a reload keeps it.
     nb::setSettingsSavedHook(pagePersist);

@@ -1,6 +1,6 @@
 // The browser version in a real browser: serves build-web/site/, opens it in headless Chromium as a
 // phone (390x844 at 3x, touch), turns the sound off, taps to start, releases to move the ball, takes a
-// screenshot, plays until the run ends, reloads and checks that the progress and the sound switch
+// screenshot, plays until the level is over, reloads and checks that the progress and the sound switch
 // survived in IndexedDB. Prints the load time, the interactive time and the frame rate.
 //
 //   node web/test/browser-test.mjs <site> [--screenshot file.png] [--level N]
@@ -73,6 +73,15 @@ try {
   page.on('pageerror', (e) => consoleLines.push(`pageerror: ${e.message}`));
 
   const state = () => page.evaluate(() => window.nbState && window.nbState());
+  async function waitFor(test, ms) {
+    const end = Date.now() + ms;
+    let st = await state();
+    while (!test(st) && Date.now() < end) {
+      await sleep(200);
+      st = await state();
+    }
+    return st;
+  }
   const stored = () => page.evaluate(() => {
     try { return JSON.parse(Module.FS.readFile('/data/settings.json', { encoding: 'utf8' })).values; } catch { return null; }
   });
@@ -109,7 +118,8 @@ try {
   const first = await open('first visit');
   check(first.interactiveMs > 0, 'the game starts and hides its loading screen');
   let s = await state();
-  check(s && s.panels && s.panels.m_MainMenuPanel, 'the main menu shows', JSON.stringify(s && s.panels));
+  check(s && s.panels.m_InGamePanel.shown && !s.director.m_IS_GAME_PLAYING, 'the start screen waits for a tap',
+    JSON.stringify(s && s.panels));
   const canvas = await page.evaluate(() => { const c = document.getElementById('canvas'); return [c.width, c.height, c.clientWidth, c.clientHeight]; });
   check(canvas[0] === 390 * 3 && canvas[1] === 844 * 3, 'the canvas fills the phone screen at its pixel ratio', canvas.join('x'));
   check(s.soundOn === true, 'sound is on at first', String(s.soundOn));
@@ -120,31 +130,34 @@ try {
   s = await state();
   check(s.soundOn === false, 'a tap on the sound button turns the sound off', String(s.soundOn));
 
-  // Tap to start, then lift the finger to let the ball glide.
+  // Tap to start, then lift the finger: each release sends the ball on to the next path point.
   await press(195, 560, 120);
-  await sleep(300);
-  s = await state();
+  s = await waitFor((st) => st.director.m_IS_GAME_PLAYING, 10000);
   check(s.director.m_IS_GAME_PLAYING === true, 'a tap starts the run');
-  const before = s.director.m_CurrentLevelProgress;
-  await press(195, 560, 400);
-  await sleep(1500);
-  s = await state();
-  check(s.director.m_CurrentLevelProgress > before, 'released, the ball moves along the path',
-    `${before} -> ${s.director.m_CurrentLevelProgress}`);
-  const fps = await frameRate(2000);
-  console.log(`frame rate while playing: ${fps.toFixed(1)} frames/s`);
-  if (screenshot) {
-    await page.screenshot({ path: screenshot });
-    console.log(`screenshot: ${screenshot}`);
-  }
-
-  // Play on until the run ends (lost, or the level cleared), so progress is saved.
   const levelBefore = s.director.m_LEVEL_INDEX;
-  for (let i = 0; i < 120; i++) {
-    s = await state();
-    if (!s.director.m_IS_GAME_PLAYING || s.director.m_LEVEL_INDEX !== levelBefore) break;
-    await sleep(500);
+  const runOver = (st) => !st.director.m_IS_GAME_PLAYING || st.director.m_LEVEL_INDEX !== levelBefore;
+  let moved = false, shot = false, fps = 0;
+  const t0 = Date.now();
+  for (let release = 0; release < 12 && !runOver(s); release++) {
+    const from = s.director.m_CurrentLevelProgress;
+    await press(195, 560, 150);
+    s = await waitFor((st) => runOver(st) || st.director.m_CurrentLevelProgress > from, 20000);
+    if (s.director.m_CurrentLevelProgress > from) moved = true;
+    if (!shot && moved) {
+      fps = await frameRate(2000);
+      if (screenshot) await page.screenshot({ path: screenshot });
+      shot = true;
+    }
+    s = await waitFor((st) => runOver(st) || !(st.ball && st.ball.locked), 20000);
   }
+  check(moved, 'released, the ball moves along the path');
+  // The level's end (cleared, or lost on a post and back at the menu) is where the game saves the run.
+  s = await waitFor((st) => st.director.m_LEVEL_INDEX !== levelBefore || (runOver(st) && st.panels.m_MainMenuPanel.shown), 60000);
+  if (process.env.NB_DEBUG) console.log(JSON.stringify({ d: s.director, p: s.panels, set: s.settings, ball: s.ball }));
+  console.log(`the run ended after ${((Date.now() - t0) / 1000).toFixed(1)} s: ` +
+    `${s.director.m_IS_GAME_PLAYING ? 'playing' : 'over'}, now at level ${s.director.m_LEVEL_INDEX}`);
+  console.log(`frame rate while playing: ${fps.toFixed(1)} frames/s; the game's own code ${s.web.stepMs.toFixed(1)} ms a frame`);
+  if (screenshot) console.log(`screenshot: ${screenshot}`);
   await page.waitForFunction(() => (window.nbSaves || 0) > 0, null, { timeout: 10000 }).catch(() => {});
   await sleep(500);  // the last save's copy to IndexedDB
   const saved = await stored();
