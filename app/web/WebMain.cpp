@@ -2,10 +2,9 @@
 // animation frames instead of a blocking loop. The page (web/shell.html) has already mounted the data
 // folder from IndexedDB and unpacked the content before main() runs; it shows what goes wrong in words.
 #include <SDL.h>
-#include <emscripten.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <emscripten.h>
 #include <exception>
 #include <memory>
 #include <string>
@@ -19,11 +18,15 @@
 namespace {
 
 // The page's side of the bridge, window.nbPage in web/shell.html.
-EM_JS(void, pageReady, (), { if (window.nbPage) window.nbPage.ready(); });
+EM_JS(void, pageReady, (), {
+    if (window.nbPage) window.nbPage.ready();
+});
 EM_JS(void, pageFatal, (const char* title, const char* detail), {
     if (window.nbPage) window.nbPage.fatal(UTF8ToString(title), UTF8ToString(detail));
 });
-EM_JS(void, pagePersist, (), { if (window.nbPage) window.nbPage.persist(); });
+EM_JS(void, pagePersist, (), {
+    if (window.nbPage) window.nbPage.persist();
+});
 EM_JS(int, pageHidden, (), { return document.hidden ? 1 : 0; });
 // ?level=N in the address: start at level N, as the desktop game's --level (for trying a level).
 EM_JS(int, pageLevelParameter, (), {
@@ -42,8 +45,8 @@ struct WebLoop {
     std::unique_ptr<nb::GameApp> app;
     double lastMs = 0;
     bool firstFrame = true;
-    // The time the game's own code takes per frame (update, physics, building the draw calls), as a
-    // moving average; the page's frame rate also includes the browser's drawing.
+    // The time one step() takes (update, physics, the draw calls; a GL call waits when the GPU is behind),
+    // as a moving average.
     double stepMsAverage = 0;
     uint64_t frames = 0;
     std::string state;  // the last nb_state_json() answer, alive until the next call

@@ -1,7 +1,8 @@
 // The browser version in a real browser: serves build-web/site/, opens it in headless Chromium as a
 // phone (390x844 at 3x, touch), turns the sound off, taps to start, releases to move the ball, takes a
 // screenshot, plays until the level is over, reloads and checks that the progress and the sound switch
-// survived in IndexedDB. Prints the load time, the interactive time and the frame rate.
+// survived in IndexedDB; then shows the page's errors for a failed download, no WebGL 2 and refused
+// storage. Prints the load time, the interactive time and the frame rate.
 //
 //   node web/test/browser-test.mjs <site> [--screenshot file.png] [--level N]
 // Needs playwright-core (NB_PLAYWRIGHT_DIR: the node_modules folder it is installed in, see
@@ -52,6 +53,39 @@ if (!executablePath) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// What a player meets when something is missing is said on the page, in words.
+async function errorPages(context, address) {
+  const cases = [
+    { what: 'a failed download', route: true, shows: '#error', says: 'could not be downloaded' },
+    { what: 'no WebGL 2', init: () => {
+        const get = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+        };
+      }, shows: '#error', says: 'WebGL 2' },
+    { what: 'storage refused', init: () => {
+        Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('denied', 'SecurityError'); } });
+      }, shows: '#notice', says: 'cannot be saved', plays: true },
+  ];
+  for (const c of cases) {
+    const page = await context.newPage();
+    if (c.init) await page.addInitScript(c.init);
+    if (c.route) await page.route('**/numberball.data*', (r) => r.fulfill({ status: 404, body: 'missing' }));
+    await page.goto(address);
+    let text = '';
+    try {
+      await page.waitForSelector(`${c.shows}.shown`, { timeout: 30000 });
+      text = await page.textContent(c.shows);
+    } catch {}
+    check(text.includes(c.says), `${c.what}: the page says so`, text || 'nothing shown');
+    if (c.plays) {
+      const ready = await page.waitForFunction(() => window.nbInteractiveMs, null, { timeout: 30000 }).then(() => true, () => false);
+      check(ready, `${c.what}: the game still starts`);
+    }
+    await page.close();
+  }
+}
 const { server, address } = await serveSite(site, { port: 0, quiet: true });
 const profile = mkdtempSync(join(tmpdir(), 'numberball-browser-'));
 let context;
@@ -156,7 +190,7 @@ try {
   if (process.env.NB_DEBUG) console.log(JSON.stringify({ d: s.director, p: s.panels, set: s.settings, ball: s.ball }));
   console.log(`the run ended after ${((Date.now() - t0) / 1000).toFixed(1)} s: ` +
     `${s.director.m_IS_GAME_PLAYING ? 'playing' : 'over'}, now at level ${s.director.m_LEVEL_INDEX}`);
-  console.log(`frame rate while playing: ${fps.toFixed(1)} frames/s; the game's own code ${s.web.stepMs.toFixed(1)} ms a frame`);
+  console.log(`frame rate while playing: ${fps.toFixed(1)} frames/s; the game loop (its GL calls included) ${s.web.stepMs.toFixed(1)} ms a frame`);
   if (screenshot) console.log(`screenshot: ${screenshot}`);
   await page.waitForFunction(() => (window.nbSaves || 0) > 0, null, { timeout: 10000 }).catch(() => {});
   await sleep(500);  // the last save's copy to IndexedDB
@@ -166,6 +200,23 @@ try {
     'the run\'s progress is in the settings file', JSON.stringify(saved));
   const notice = await page.evaluate(() => window.nbNotice || '');
   check(!notice, 'no storage warning on the page', notice);
+
+  // Hidden (another tab, the phone locked): no frames run until it is shown again.
+  const paused = await page.evaluate(() => new Promise((done) => {
+    const hidden = Object.getOwnPropertyDescriptor(Document.prototype, 'hidden');
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    const f0 = nbState().web.frames;
+    setTimeout(() => {
+      const f1 = nbState().web.frames;
+      delete document.hidden;
+      Object.defineProperty(Document.prototype, 'hidden', hidden);
+      document.dispatchEvent(new Event('visibilitychange'));
+      setTimeout(() => done({ hiddenFrames: f1 - f0, shownFrames: nbState().web.frames - f1 }), 1500);
+    }, 1500);
+  }));
+  check(paused.hiddenFrames <= 1 && paused.shownFrames > 0, 'the game pauses while the page is hidden and goes on after',
+    JSON.stringify(paused));
 
   const again = await open('reload');
   const reloaded = await state();
@@ -181,6 +232,7 @@ try {
     `${beforeReload.settings.COIN_SCORE} -> ${reloaded.settings.COIN_SCORE}`);
   console.log(`timing: first visit interactive ${(first.interactiveMs - first.loadMs).toFixed(0)} ms after load, ` +
     `reload ${(again.interactiveMs - again.loadMs).toFixed(0)} ms after load`);
+  await errorPages(context, address);
   if (failed) console.log(consoleLines.slice(-40).join('\n'));
 } catch (e) {
   failed++;
