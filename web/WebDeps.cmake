@@ -10,6 +10,8 @@ endforeach()
 # The engine reports content errors by exception and carries on; the browser build keeps that.
 add_compile_options(-fexceptions)
 add_compile_options("SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/include/WebCompat.h")
+# Coroutines come from std::experimental in this libc++ (web/include/coroutine); that is known.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 
 function(nb_web_library name)

@@ -11,6 +11,7 @@
 
 #include "app/GameApp.h"
 #include "platform/core/ContentError.h"
+#include "platform/core/Engine.h"
 #include "platform/storage/SaveHook.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Font.h"
@@ -30,7 +31,7 @@ EM_JS(void, pagePersist, (), {
 EM_JS(int, pageHidden, (), { return document.hidden ? 1 : 0; });
 // ?level=N in the address: start at level N, as the desktop game's --level (for trying a level).
 EM_JS(int, pageLevelParameter, (), {
-    var n = parseInt(new URLSearchParams(location.search).get('level') || '', 10);
+    var n = parseInt(new URLSearchParams(location.search).get("level") || "0", 10);
     return n > 0 && n < 100000 ? n : 0;
 });
 
@@ -67,6 +68,10 @@ void frame() {
         loop.lastMs = now;
         return;
     }
+    // The game's frame rate, on displays that refresh faster (120 Hz phones): skip animation frames that
+    // come sooner than it asks for, with a little slack for the display's jitter.
+    const int fps = loop.app->engine().time().targetFrameRate();
+    if (!loop.firstFrame && fps > 0 && now - loop.lastMs < 1000.0 / fps - 2.0) return;
     // The browser's clock, with the same cap as the desktop loop so a stall never becomes a jump.
     const double dt = loop.firstFrame ? 1.0 / 60 : std::clamp((now - loop.lastMs) / 1000.0, 0.0, 0.1);
     loop.lastMs = now;

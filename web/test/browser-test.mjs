@@ -101,6 +101,16 @@ try {
     isMobile: true,
     hasTouch: true,
   });
+  // Headless Chromium lets sound start at once; a phone's browser holds it until the first touch.
+  await context.addInitScript(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...a) {
+        super(...a);
+        this.suspend();
+      }
+    };
+  });
   const page = context.pages()[0] || (await context.newPage());
   const consoleLines = [];
   page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
@@ -158,11 +168,14 @@ try {
   check(canvas[0] === 390 * 3 && canvas[1] === 844 * 3, 'the canvas fills the phone screen at its pixel ratio', canvas.join('x'));
   check(s.soundOn === true, 'sound is on at first', String(s.soundOn));
 
+  const audioState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+  check(await audioState() === 'suspended', 'before the first touch the sound waits', await audioState());
   // The sound switch, top left of the menu.
   await page.touchscreen.tap(34, 54);
   await sleep(300);
   s = await state();
   check(s.soundOn === false, 'a tap on the sound button turns the sound off', String(s.soundOn));
+  check(await audioState() === 'running', 'after the first touch the sound plays', await audioState());
 
   // Tap to start, then lift the finger: each release sends the ball on to the next path point.
   await press(195, 560, 120);
