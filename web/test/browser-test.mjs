@@ -139,8 +139,10 @@ try {
       throw new Error(`${what}: the page shows an error: ${fatal.title} ${fatal.detail}`);
     }
     const interactiveMs = await page.evaluate(() => window.nbInteractiveMs);
+    const m = await page.evaluate(() => window.nbMarks);
     console.log(`${what}: load event ${loadMs.toFixed(0)} ms, interactive ${interactiveMs.toFixed(0)} ms ` +
-      `(${(interactiveMs - loadMs).toFixed(0)} ms after load)`);
+      `(${(interactiveMs - loadMs).toFixed(0)} ms after load; downloaded ${m.downloaded.toFixed(0)}, ` +
+      `compiled ${m.compiled.toFixed(0)}, runtime up ${m.runtime.toFixed(0)}, first frame ${interactiveMs.toFixed(0)})`);
     return { loadMs, interactiveMs };
   }
   // A finger press held for a while, then lifted: the game's one gesture.
