@@ -35,3 +35,10 @@ add_custom_target(numberball_site ALL
           -P ${CMAKE_SOURCE_DIR}/web/MakeSite.cmake
   DEPENDS numberball_web ${CMAKE_SOURCE_DIR}/web/shell.html ${CMAKE_SOURCE_DIR}/web/MakeSite.cmake
   VERBATIM)
+
+# Most of a file's compile time here is parsing the same big headers; precompile them once.
+set(NB_WEB_PCH <nlohmann/json.hpp> <glm/glm.hpp> <glm/gtc/quaternion.hpp> <glm/gtc/matrix_transform.hpp>
+  <string> <string_view> <vector> <map> <unordered_map> <memory> <functional> <optional> <variant>
+  <algorithm> <filesystem> <coroutine>)
+target_precompile_headers(platform PRIVATE ${NB_WEB_PCH})
+target_precompile_headers(game REUSE_FROM platform)
