@@ -247,6 +247,18 @@ try {
     `${beforeReload.settings.COIN_SCORE} -> ${reloaded.settings.COIN_SCORE}`);
   console.log(`timing: first visit interactive ${(first.interactiveMs - first.loadMs).toFixed(0)} ms after load, ` +
     `reload ${(again.interactiveMs - again.loadMs).toFixed(0)} ms after load`);
+  // The hardest level in play, measured (not judged: this machine's browser draws without a GPU).
+  await page.goto(address + '?level=8', { waitUntil: 'load' });
+  await page.waitForFunction(() => window.nbInteractiveMs, null, { timeout: 60000 });
+  await press(195, 560, 120);
+  await sleep(1000);
+  const f0 = (await state()).web.frames;
+  await press(195, 560, 150);
+  await sleep(3000);
+  const hard = await state();
+  console.log(`hardest level (${hard.director.m_LEVEL_INDEX}): ${((hard.web.frames - f0) / 3).toFixed(1)} frames/s, ` +
+    `the game loop ${hard.web.stepMs.toFixed(1)} ms a frame`);
+
   await errorPages(context, address);
   if (failed) console.log(consoleLines.slice(-40).join('\n'));
 } catch (e) {
