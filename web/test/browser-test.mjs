@@ -4,9 +4,9 @@
 // survived in IndexedDB; then shows the page's errors for a failed download, no WebGL 2 and refused
 // storage. Prints the load time, the interactive time and the frame rate.
 //
-//   node web/test/browser-test.mjs <site> [--screenshot file.png] [--level N]
+//   node web/test/browser-test.mjs <site> [--screenshot file.png]
 // Needs playwright-core (NB_PLAYWRIGHT_DIR: the node_modules folder it is installed in, see
-// web/test/run.sh) and Chromium (NB_CHROMIUM, else `chromium` on PATH).
+// scripts/web.sh --test) and Chromium (NB_CHROMIUM, else `chromium` on PATH).
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
