@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/services/Log.h"
+#include "platform/storage/SaveHook.h"
 
 namespace nb {
 namespace {
@@ -358,6 +359,7 @@ bool Settings::flush() {
     }
     dirty_ = false;
     failureLogged_ = false;
+    settingsSaved();
     return true;
 }
 
