@@ -20,7 +20,6 @@ AudioSystem::AudioSystem(Engine& engine, Config config) : engine_(engine) {
         if (!openDevice(config, error))
             engine_.log().warn("audio: no output device (" + error + "); the game plays silently");
     }
-    engine_.addSystem(this);
     engine_.services().audio = this;
 }
 

@@ -27,7 +27,7 @@ public:
         int bufferFrames = 1024;  // the device's buffer, in frames (about 23 ms)
     };
 
-    // Adds itself to the engine's systems and publishes itself in engine.services().audio.
+    // Publishes itself in engine.services().audio; the application adds it to the frame (addSystem).
     explicit AudioSystem(Engine& engine) : AudioSystem(engine, Config{}) {}
     AudioSystem(Engine& engine, Config config);
     ~AudioSystem() override;

@@ -4,7 +4,6 @@
 
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
-#include "platform/storage/Settings.h"
 
 namespace nb {
 
@@ -402,7 +401,7 @@ void Engine::destroyNow(GameObject* root) {
     for (GameObject* o : all)
         for (size_t i = 1; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
-            if (auto* b = dynamic_cast<Behaviour*>(&c)) killRoutinesOf(*b);
+            if (auto* b = dynamic_cast<Behaviour*>(&c)) stopAllRoutines(*b);
             if (c.awoken_) guarded("onDestroy", c, [&] { c.onDestroy(); });
             for (EngineSystem* s : systems_) s->onComponentDestroyed(c);
         }
@@ -431,7 +430,7 @@ void Engine::destroyNow(GameObject* root) {
 void Engine::destroyComponentNow(Component* c) {
     GameObject& o = *c->owner_;
     if (c->liveNotified_) setLive(*c, false);
-    if (auto* b = dynamic_cast<Behaviour*>(c)) killRoutinesOf(*b);
+    if (auto* b = dynamic_cast<Behaviour*>(c)) stopAllRoutines(*b);
     if (c->awoken_) guarded("onDestroy", *c, [&] { c->onDestroy(); });
     for (EngineSystem* s : systems_) s->onComponentDestroyed(*c);
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [c](auto& p) { return p.get() == c; });
@@ -543,8 +542,6 @@ void Engine::stopAllRoutines(Behaviour& b) {
         }
 }
 
-void Engine::killRoutinesOf(Behaviour& b) { stopAllRoutines(b); }
-
 void Engine::runRoutines() {
     const double now = time_.time();
     const double realNow = time_.realtimeSinceStartup();
@@ -594,7 +591,7 @@ void Engine::reportHandlerError(const char* handler, const Object& where, const 
 
 // ---- the frame -------------------------------------------------------------------------------------------
 
-void Engine::runStarts() {
+void Engine::startPending() {
     for (int round = 0; round < 16 && !pendingStart_.empty(); ++round) {
         std::vector<Handle<Behaviour>> batch;
         batch.swap(pendingStart_);
@@ -613,8 +610,6 @@ void Engine::runStarts() {
         }
     }
 }
-
-void Engine::startPending() { runStarts(); }
 
 template <int List>
 void Engine::runPhase() {
@@ -662,7 +657,7 @@ void Engine::frame(double unscaledDelta) {
     for (EngineSystem* s : systems_) s->beginFrame();
     runFixedSteps();
     for (EngineSystem* s : systems_) s->afterPhysics();
-    runStarts();
+    startPending();
     runPhase<0>();
     runRoutines();
     runInvokes();
@@ -672,7 +667,6 @@ void Engine::frame(double unscaledDelta) {
     compactLists();
     for (EngineSystem* s : systems_) s->render();
     for (EngineSystem* s : systems_) s->endFrame();
-    if (services_.settings) services_.settings->flush();
     inFrame_ = false;
 }
 

@@ -30,7 +30,6 @@ void QueuedInputSource::poll(uint64_t, Input& input) {
 Input::Input(Engine& engine) : engine_(engine) {
     sources_.reserve(4);
     resetAxes();
-    engine_.addSystem(this);
     engine_.services().input = this;
 }
 

@@ -94,6 +94,7 @@ protected:
 
 private:
     friend class Physics;
+    friend class ContactReports;
     void settingsChanged();
 
     float mass_ = 1.f;

@@ -21,6 +21,7 @@ public:
     static constexpr float kBallY = 0.5f;
 
     explicit BallScene(int pathPoints = 3) {
+        engine.addSystems({&input, &physics});
         Player::resetClassState();
         Player::m_IS_GAME_PLAYING = true;
         physics.setGravity({0.f, -9.81f, 0.f});

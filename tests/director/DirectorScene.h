@@ -27,10 +27,10 @@
 #include "platform/services/Log.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextMesh.h"
+#include "platform/ui/UiImage.h"
 #include "tests/feedback/FloatingTextRig.h"
 
 namespace nb::test {
@@ -76,6 +76,7 @@ public:
         engine.services().settings = &settings;
         engine.services().analytics = &analytics;
         engine.services().clock = &clock;
+        engine.addSystem(&input);
         if (o.storedLevel) settings.setInt("LEVEL_INDEX", o.storedLevel);
         build(o);
     }
@@ -163,7 +164,7 @@ private:
         soundSource->playOnAwake = false;
         auto* sm = sound->addComponent<SoundManager>();
         GameObject* soundButton = engine.createObject("SoundButton");
-        soundButton->addComponent<Image>();
+        soundButton->addComponent<UiImage>();
         sm->m_Sound = soundButton->addComponent<Button>();
         sm->m_SoundOn = Sprite::fromPixels(1, 1, {255, 255, 255, 255}, "on");
         sm->m_SoundOff = Sprite::fromPixels(1, 1, {0, 0, 0, 255}, "off");
@@ -217,7 +218,7 @@ private:
         player->m_InGameLevelStartIndexText = label("StartIndexText", inGamePanel);
         player->m_InGameLevelCompleteIndexText = label("CompleteIndexText", inGamePanel);
         player->m_InGameLevelProgressBarImage =
-            engine.createObject("ProgressBar", &inGamePanel->transform())->addComponent<Image>();
+            engine.createObject("ProgressBar", &inGamePanel->transform())->addComponent<UiImage>();
         player->m_InGameLevelProgressBarImage->fillAmount = 0.5f;
 
         std::shared_ptr<Material>* mats[] = {&player->m_Material_1, &player->m_Material_2, &player->m_Material_3,
