@@ -12,7 +12,7 @@
 #include "platform/input/ScriptedInputSource.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TouchStick.h"
 #include "platform/ui/UiSystem.h"
@@ -23,6 +23,7 @@ namespace {
 
 class AxesTest : public ::testing::Test {
 protected:
+    AxesTest() { engine.addSystem(&input); }
     void frame() { engine.frame(1.0 / 60); }
     void pad(PadControl c, float v) {
         input.queue().queuePad(c, v);
@@ -136,6 +137,7 @@ TEST_F(AxesTest, BadAxisContentNamesItsPlace) {
 TEST(PadScript, PadLinesPlayAndBadOnesAreRefused) {
     Engine engine;
     Input input{engine};
+    engine.addSystem(&input);
     auto script = ScriptedInputSource::fromString("2 pad leftx 0.5\n3 pad RIGHTTRIGGER 1\n");
     input.addSource(script);
     engine.frame(1.0 / 60);
@@ -164,14 +166,15 @@ protected:
         r->anchorMin = r->anchorMax = {0.f, 0.f};
         r->sizeDelta = {200, 200};
         r->anchoredPosition = {150, 150};
-        base->addComponent<Image>();
+        base->addComponent<UiImage>();
         GameObject* knob = engine_.createObject("knob", &base->transform());
         knob_ = knob->addComponent<RectTransform>();
         knob_->sizeDelta = {80, 80};
-        knob->addComponent<Image>();
+        knob->addComponent<UiImage>();
         stick_ = base->addComponent<TouchStick>();
         stick_->radius = 50.f;  // 100 pixels
         stick_->knob = knob_;
+        engine_.addSystems({&input_, &ui_});  // the UI's beginFrame runs after the input's
         engine_.startPending();
         engine_.frame(1.0 / 60);
     }
@@ -238,6 +241,7 @@ TEST(TouchStickContent, UnknownAxisIsAContentErrorAtStart) {
     Engine engine;
     engine.services().log = &log;
     Input input{engine};
+    engine.addSystem(&input);
     GameObject* o = engine.createObject("stick");
     o->addComponent<RectTransform>();
     o->addComponent<TouchStick>()->verticalAxis = "Lift";
