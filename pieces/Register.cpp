@@ -10,6 +10,22 @@
 #include "pieces/RowRotater.h"
 #include "pieces/Step_Obstacle_1.h"
 #include "pieces/VerticalAngleRotator.h"
+#include "pieces/BlockSetCarrier.h"
+#include "pieces/DestroyEffectPlayer.h"
+#include "pieces/DestructionAnnouncer.h"
+#include "pieces/DetachedParticles.h"
+#include "pieces/DirectionSwitch.h"
+#include "pieces/EndMarkerRemover.h"
+#include "pieces/ExplodingGroup.h"
+#include "pieces/FacingProp.h"
+#include "pieces/FallingApartProp.h"
+#include "pieces/FeverSpinner.h"
+#include "pieces/HealDamageZone.h"
+#include "pieces/LevelColourBox.h"
+#include "pieces/LevelEndSpeeds.h"
+#include "pieces/Markers.h"
+#include "pieces/RollerSpinner.h"
+#include "pieces/ThrownDebris.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {
@@ -25,6 +41,29 @@ void registerPiecesComponents(ComponentRegistry& r) {
     r.add<ActivateAndDeactivateObstacle>();
     r.add<Step_Obstacle_1>();
     r.add<RowRotater>();
+    // Block sets and rollers
+    r.add<BlockSetCarrier>();
+    r.add<RollerSpinner>();
+    r.add<FeverSpinner>();
+    r.add<StepMarker>();
+    // Level-end pieces
+    r.add<LevelEndSpeeds>();
+    r.add<DestroyEffectPlayer>();
+    r.add<DestructionAnnouncer>();
+    r.add<DummyBallCarrier>();
+    // Contact props and effects
+    r.add<LevelColourBox>();
+    r.add<FacingProp>();
+    r.add<EndMarkerRemover>();
+    r.add<DirectionSwitch>();
+    r.add<FallingApartProp>();
+    r.add<ExplodingGroup>();
+    r.add<ThrownDebris>();
+    r.add<DetachedParticles>();
+    r.add<HealDamageZone>();
+    r.add<EachObjectMarker>();
+    r.add<PlaceholderProp>();
+    r.add<PlaceholderProp1>();
 }
 
 }  // namespace nb
