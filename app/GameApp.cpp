@@ -9,6 +9,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameHooks.h"
+#include "app/ObjectDump.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/core/Engine.h"
@@ -215,6 +216,7 @@ bool GameApp::saveScreenshot(const std::filesystem::path& file) { return rendere
 
 nlohmann::json GameApp::dumpState() {
     nlohmann::json j = dumpGameState(*engine_);
+    if (!options_.dumpObjects.empty()) j["objects"] = dumpObjects(*engine_, options_.dumpObjects);
     j["timeScale"] = engine_->time().timeScale();
     j["frames"] = framesRun_;
     return j;

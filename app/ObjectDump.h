@@ -1,0 +1,17 @@
+#pragma once
+// Chosen objects in the state dump: for every live object of a given name, where it is, whether it is
+// shown, and what each of its components holds (reflected fields, plus the run-time state of bodies and
+// particle effects). Scripted runs check motion from it.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace nb {
+
+class Engine;
+
+// {"NAME": [{"path", "active", "position", "eulerAngles", "localPosition", "components": {...}}, ...]}
+// An unknown name maps to an empty list.
+nlohmann::json dumpObjects(Engine& engine, const std::vector<std::string>& names);
+
+}  // namespace nb
