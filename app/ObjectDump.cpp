@@ -40,6 +40,7 @@ nlohmann::json objectJson(const GameObject& o) {
             {"active", o.activeInHierarchy()},
             {"position", vec(t.position())},
             {"eulerAngles", vec(t.eulerAngles())},
+            {"rotation", nlohmann::json::array({t.rotation().x, t.rotation().y, t.rotation().z, t.rotation().w})},
             {"localPosition", vec(t.localPosition())},
             {"components", components}};
 }

@@ -10,7 +10,8 @@ namespace nb {
 
 class Engine;
 
-// {"NAME": [{"path", "active", "position", "eulerAngles", "localPosition", "components": {...}}, ...]}
+// {"NAME": [{"path", "active", "position", "eulerAngles", "rotation" (x, y, z, w), "localPosition",
+//            "components": {TYPE: {fields...}}}, ...]}
 // An unknown name maps to an empty list.
 nlohmann::json dumpObjects(Engine& engine, const std::vector<std::string>& names);
 
