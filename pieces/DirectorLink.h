@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "director/Player.h"
+#include "feedback/FloatingText.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/math/Math.h"
@@ -27,6 +28,11 @@ inline void requestDestroyEffect(Vec3 where) {
 inline bool destroyEffectRequested() { return Player::is_DestroyEffectActivated; }
 inline Vec3 destroyEffectPosition() { return Player::destroyEffectPosition; }
 inline void clearDestroyEffectRequest() { Player::is_DestroyEffectActivated = false; }
+
+// A floating text in one of the authored styles at a world position.
+inline void showFloatingText(int style, Vec3 worldPosition, std::string_view text) {
+    FloatingText::instance->InitializeScriptableText(style, worldPosition, text);
+}
 
 // The engine's generator (seeded for repeatable runs); a fixed local one where a test runs without it.
 inline Random& random(Engine& engine) {

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "feedback/FloatingText.h"
 #include "pieces/DirectorLink.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
@@ -39,8 +38,8 @@ void HealDamageZone::onTriggerStay(Collider& other) {
     const int n = maxAmount > 0 ? director::random(engine()).range(0, maxAmount) : 0;
     const Vec3 at = other.transform().position();
     char buf[16];
-    if (heal) FloatingText::instance->InitializeScriptableText(kHealStyle, at, signedText(buf, '+', n));
-    if (damage) FloatingText::instance->InitializeScriptableText(kDamageStyle, at, signedText(buf, '-', n));
+    if (heal) director::showFloatingText(kHealStyle, at, signedText(buf, '+', n));
+    if (damage) director::showFloatingText(kDamageStyle, at, signedText(buf, '-', n));
     timer = 0.f;
     ++ticks_;
 }

@@ -29,6 +29,8 @@ void TouchStick::start() {
         if (i < 0) throw ContentError("TouchStick: unknown input axis \"" + name + "\"");
         return i;
     };
+    area_ = gameObject().getComponent<RectTransform>();
+    if (!area_) throw ContentError("TouchStick needs a RectTransform on its object");
     horizontalId_ = id(horizontalAxis);
     verticalId_ = id(verticalAxis);
     resolved_ = true;
@@ -37,8 +39,8 @@ void TouchStick::start() {
 void TouchStick::update() {
     Input* input = engine().services().input;
     if (!input || !resolved_) return;
-    auto* rect = gameObject().getComponent<RectTransform>();
-    if (!rect) throw ContentError("TouchStick needs a RectTransform on its object");
+    RectTransform* rect = area_.get();
+    if (!rect) return;
     const Vec2 p = input->rawMousePosition();
     if (!held_ && input->rawMouseButtonDown(0) && rect->contains(p)) {
         held_ = true;

@@ -37,6 +37,7 @@ public:
 
 private:
     void feed(Vec2 v);
+    Handle<RectTransform> area_;  // its own rectangle, found at start
     int horizontalId_ = -1, verticalId_ = -1;
     bool resolved_ = false;
     bool held_ = false;
