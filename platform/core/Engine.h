@@ -183,13 +183,13 @@ private:
 
     void reportHandlerError(const char* handler, const Object& where, const std::exception& e);
     void registerObject(GameObject* o);
-    void awakeHierarchy(GameObject& root);
-    void awakeObject(GameObject& o);
     void setLive(Component& c, bool live);
     void addToLists(Behaviour& b);
     void removeFromLists(Behaviour& b);
-    template <int List>
-    void runPhase();
+    // The per-behaviour steps of the frame, each a list of the behaviours that want it.
+    enum StepList : int { kFrameStep, kPhysicsStep, kAfterFrameStep, kStepListCount };
+    template <StepList List>
+    void runStep();
     void runFixedSteps();
     void runRoutines();
     void runInvokes();
@@ -210,7 +210,7 @@ private:
     std::vector<GameObject*> roots_;                    // scene roots, in order
     // Live, started behaviours per step (update, physics step, after-frame), in frame order; a behaviour
     // leaves a list once its handler for that step turns out to be the empty default.
-    std::vector<Behaviour*> lists_[3];
+    std::vector<Behaviour*> stepLists_[kStepListCount];
     bool listsDirty_ = false;
     std::vector<Handle<Behaviour>> pendingStart_;
     std::vector<Handle<GameObject>> destroyQueue_;
@@ -241,7 +241,6 @@ private:
     uint32_t nextRoutineId_ = 1;
     std::unordered_set<uint64_t> reportedErrors_;
     uint64_t contentErrors_ = 0;
-    bool inFrame_ = false;
     Engine* previous_ = nullptr;
 };
 

@@ -17,8 +17,8 @@ constexpr float kUnknownDistance = 1e30f;  // a pair entry whose points have not
 ContactReports::ContactReports(Engine& engine, btCollisionDispatcher& dispatcher)
     : engine_(engine), dispatcher_(dispatcher) {
     entries_.reserve(1024);
-    state_.reserve(1024);
-    next_.reserve(1024);
+    touching_.reserve(1024);
+    nextTouching_.reserve(1024);
     reports_.reserve(1024);
     contacts_.reserve(4096);
 }
@@ -33,10 +33,10 @@ void ContactReports::afterStep(uint64_t step) {
 void ContactReports::colliderLeft(Collider& c, Rigidbody* hadBody) {
     // Whoever it touched hears it leave, while it is still there to be read.
     std::vector<PairState> gone;
-    for (size_t i = 0; i < state_.size(); ++i)
-        if (state_[i].a == &c || state_[i].b == &c) gone.push_back(state_[i]);
+    for (size_t i = 0; i < touching_.size(); ++i)
+        if (touching_[i].a == &c || touching_[i].b == &c) gone.push_back(touching_[i]);
     if (gone.empty()) return;
-    std::erase_if(state_, [&c](const PairState& s) { return s.a == &c || s.b == &c; });
+    std::erase_if(touching_, [&c](const PairState& s) { return s.a == &c || s.b == &c; });
     Handle<Collider> self(&c);
     for (const PairState& s : gone) {
         const bool cIsA = s.a == &c;
@@ -153,7 +153,7 @@ bool ContactReports::listens(Collider& c) {
 }
 
 void ContactReports::buildReports() {
-    next_.clear();
+    nextTouching_.clear();
     reports_.clear();
     contacts_.clear();
     auto velocityOf = [](const Collider* c) { return c->body_ ? c->body_->preStepVelocity_ : Vec3(0.f); };
@@ -184,17 +184,17 @@ void ContactReports::buildReports() {
     };
 
     size_t i = 0, j = 0;
-    const size_t ne = entries_.size(), ns = state_.size();
+    const size_t ne = entries_.size(), ns = touching_.size();
     while (i < ne || j < ns) {
-        const bool takeEntry = i < ne && (j >= ns || pairLess(entries_[i], state_[j]));
-        const bool takeState = j < ns && (i >= ne || pairLess(state_[j], entries_[i]));
+        const bool takeEntry = i < ne && (j >= ns || pairLess(entries_[i], touching_[j]));
+        const bool takeState = j < ns && (i >= ne || pairLess(touching_[j], entries_[i]));
         if (takeState) {  // not seen this step
-            const PairState& s = state_[j++];
+            const PairState& s = touching_[j++];
             Collider* sa = s.a.get();
             Collider* sb = s.b.get();
             // Skipped while both sleep: still touching (two statics, say once a body was removed, end).
             if (sa && sb && (sa->body_ || sb->body_) && asleep(*sa) && asleep(*sb)) {
-                next_.push_back(s);
+                nextTouching_.push_back(s);
                 continue;
             }
             if (s.entered && sa && sb && (listens(*sa) || listens(*sb))) {
@@ -228,7 +228,7 @@ void ContactReports::buildReports() {
                 // Nobody listening: track the pair, build nothing. Its enter counts as heard by both
                 // sides, so behaviours added while it lasts still get the exit.
                 const bool heard = listens(*e.a) || listens(*e.b);
-                next_.push_back({e.key, e.trigger, uint8_t(heard ? 0 : 3), e.a, e.b});
+                nextTouching_.push_back({e.key, e.trigger, uint8_t(heard ? 0 : 3), e.a, e.b});
                 if (!heard) {
                     i = end;
                     continue;
@@ -238,7 +238,7 @@ void ContactReports::buildReports() {
                 reports_.push_back(r);
             }
         } else {  // still touching
-            next_.push_back(state_[j++]);
+            nextTouching_.push_back(touching_[j++]);
             if ((!asleep(*e.a) || !asleep(*e.b)) && (listens(*e.a) || listens(*e.b))) {
                 r.kind = Report::Stay;
                 if (!e.trigger) addContacts(r, i, end);
@@ -247,7 +247,7 @@ void ContactReports::buildReports() {
         }
         i = end;
     }
-    state_.swap(next_);
+    touching_.swap(nextTouching_);
 }
 
 void ContactReports::deliverReports() {
@@ -269,9 +269,9 @@ ContactReports::Side ContactReports::sideOf(const Report& r, bool forA) const {
 
 void ContactReports::deliver(Report& r) {
     auto stateOf = [&]() -> PairState* {
-        auto it = std::lower_bound(state_.begin(), state_.end(), r,
+        auto it = std::lower_bound(touching_.begin(), touching_.end(), r,
                                    [](const PairState& s, const Report& x) { return pairLess(s, x); });
-        return it != state_.end() && it->key == r.key && it->trigger == r.trigger ? &*it : nullptr;
+        return it != touching_.end() && it->key == r.key && it->trigger == r.trigger ? &*it : nullptr;
     };
     for (int side = 0; side < 2; ++side) {
         const bool forA = side == 0;

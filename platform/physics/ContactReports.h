@@ -38,7 +38,7 @@ public:
     // now, while it can still be read. `hadBody` is the body it belonged to.
     void colliderLeft(Collider& collider, Rigidbody* hadBody);
     // Pairs currently touching (trigger and collision).
-    size_t pairCount() const { return state_.size(); }
+    size_t pairCount() const { return touching_.size(); }
 
 private:
     // One collider pair found in one manifold this step (a few points of it, by mask).
@@ -98,7 +98,7 @@ private:
 
     // Per-step buffers, reused so a steady step does not allocate.
     std::vector<PairEntry> entries_;
-    std::vector<PairState> state_, next_;
+    std::vector<PairState> touching_, nextTouching_;  // pairs touching after the last step; the next set, being built
     std::vector<Report> reports_;
     std::vector<ContactPoint> contacts_;
 };

@@ -35,7 +35,7 @@ uint32_t cleanStamp(const Transform& t) {
 }  // namespace
 
 // Decides at the broadphase which objects may pair at all (layers, statics, a body's own parts).
-struct Physics::Filter final : btOverlapFilterCallback {
+struct Physics::BroadphaseFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
             (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0)
@@ -106,7 +106,7 @@ Physics::Physics(Engine& engine) : engine_(engine) {
         std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(bt::vec(gravity_));  // bodies take theirs from us each step (drag scales it)
     world_->setForceUpdateAllAabbs(false);  // statics update when they move, not every step
-    filter_ = std::make_unique<Filter>();
+    filter_ = std::make_unique<BroadphaseFilter>();
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     if (!gCompoundChildShapePairCallback) gCompoundChildShapePairCallback = &Physics::childPairWanted;
     if (!gCompoundCompoundChildShapePairCallback) gCompoundCompoundChildShapePairCallback = &Physics::childPairWanted;
@@ -468,7 +468,7 @@ void Physics::rebuildBody(Rigidbody& b) {
         b.usesCompound_ = true;
     }
     rb.setCollisionShape(shape);
-    b.com_ = com;
+    b.centerOfMass_ = com;
 
     b.appliedKinematic_ = b.isKinematic_;
     b.appliedMass_ = b.mass_;
@@ -553,7 +553,7 @@ void Physics::applySleepMode(Rigidbody& b) {
 
 void Physics::placeBody(Rigidbody& b, Vec3 position, Quat rotation) {
     btRigidBody& rb = *b.body_;
-    const btTransform pose = bt::pose(position + rotation * b.com_, rotation);
+    const btTransform pose = bt::pose(position + rotation * b.centerOfMass_, rotation);
     if (b.appliedKinematic_) {
         rb.setWorldTransform(pose);  // Bullet derives the velocity from where it was at the last step
     } else {
@@ -648,8 +648,9 @@ void Physics::prepareBodies(float step) {
         if (b.hasMovePosition_ || b.hasMoveRotation_) {
             const btTransform& now = rb.getWorldTransform();
             const Quat q = b.hasMoveRotation_ ? b.moveRotation_ : bt::quat(now.getRotation());
-            const Vec3 p =
-                b.hasMovePosition_ ? b.movePosition_ : bt::vec(now.getOrigin()) - bt::quat(now.getRotation()) * b.com_;
+            const Vec3 p = b.hasMovePosition_
+                               ? b.movePosition_
+                               : bt::vec(now.getOrigin()) - bt::quat(now.getRotation()) * b.centerOfMass_;
             placeBody(b, p, q);
             b.hasMovePosition_ = b.hasMoveRotation_ = false;
             b.moved_ = true;
@@ -699,7 +700,7 @@ void Physics::writeBack() {
         if (!moved) continue;
         const btTransform& tr = rb.getWorldTransform();
         const Quat q = bt::quat(tr.getRotation());
-        b.transform().setPositionAndRotation(bt::vec(tr.getOrigin()) - q * b.com_, q);
+        b.transform().setPositionAndRotation(bt::vec(tr.getOrigin()) - q * b.centerOfMass_, q);
         recordStamps(b);
     }
     aabbsStale_ = true;

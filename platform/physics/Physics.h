@@ -150,8 +150,8 @@ private:
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
-    struct Filter;
-    std::unique_ptr<Filter> filter_;
+    struct BroadphaseFilter;
+    std::unique_ptr<BroadphaseFilter> filter_;
     std::unique_ptr<btCollisionShape> emptyShape_;
     std::unique_ptr<btSphereShape> querySphere_;
     std::unique_ptr<btCollisionObject> queryObject_;
