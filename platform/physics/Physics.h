@@ -15,15 +15,16 @@
 // onCollisionEnter/Stay/Exit(collision seen from that side). The side of a collider is its own object
 // and, when the collider sits on a child object of its body, the body's object too (so a body hears
 // about every one of its colliders; a body with two colliders touching one thing hears two reports).
-// Stay reports are skipped while neither side is awake (sleeping bodies, statics). Reports are collected
-// before any is delivered and each re-checks both colliders and each receiving behaviour, so a handler
-// may destroy (even destroyImmediate) or deactivate anything. A collider that stops being live
-// (disabled, deactivated, destroyed) while touching something gives the other side an exit report AT
-// ONCE, from inside its onDisable, while the leaving collider can still be read (preceded by the enter
-// when that was still waiting in the same step's reports); the leaving side hears nothing more. No side
-// hears an exit before its enter; behaviours added while a pair lasts hear its stays and its exit.
-// Triggers are Bullet objects without contact response whose pairs are read from the dispatcher's
-// contact manifolds after the step (no ghost objects), so they take part in layers like any collider.
+// Collision stay reports are skipped while neither side is awake (sleeping bodies, statics); trigger stays
+// keep coming every step while the pair overlaps, also when both sides rest or sleep (a visitor resting in
+// a zone). Reports are collected before any is delivered and each re-checks both colliders and each
+// receiving behaviour, so a handler may destroy (even destroyImmediate) or deactivate anything. A collider
+// that stops being live (disabled, deactivated, destroyed) while touching something gives the other side an
+// exit report AT ONCE, from inside its onDisable, while the leaving collider can still be read (preceded by
+// the enter when that was still waiting in the same step's reports); the leaving side hears nothing more.
+// No side hears an exit before its enter; behaviours added while a pair lasts hear its stays and its exit.
+// Triggers are Bullet objects without contact response whose pairs are read from the dispatcher's contact
+// manifolds after the step (no ghost objects), so they take part in layers like any collider.
 //
 // Queries see colliders as of the last step plus whatever code moved since (they sync first).
 // Layers: a collider's layer is its object's layer (0..31; others are clamped). Two colliders pair only
