@@ -71,10 +71,11 @@ AutoPlayer::Outcome AutoPlayer::simulate(const std::vector<int>& waits) {
     plans.push_back(waits);
     size_t moves = 0;
     for (auto& p : plans) moves += p.size();
+    // Every move may take kMoveLimit frames, and so may the finish of each level and the start.
+    const int limit = kMoveLimit * int(moves + plans.size() + 1);
     PlanDriver driver(std::move(plans));
     Outcome out;
     RunState last = readRunState(app.engine());
-    const int limit = kMoveLimit * int(moves + plans.size() + 1);
     int extra = 20;  // after the last release, let its contacts land
     for (int frame = 0; frame < limit && extra > 0; ++frame) {
         driver.beforeFrame(app);

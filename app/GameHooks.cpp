@@ -1,11 +1,14 @@
 #include "app/GameHooks.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "audio/Register.h"
 #include "audio/SoundManager.h"
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 #include "ball/Register.h"
 #include "camera/Register.h"
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "director/Register.h"
 #include "feedback/FloatingText.h"
 #include "feedback/FramesPerSecond.h"
@@ -40,7 +43,7 @@ void registerAllComponents() {
 }
 
 void resetGameClassState() {
-    Player::resetClassState();
+    GameDirector::resetClassState();
     SoundManager::resetClassState();
     FloatingText::resetClassState();
 }
@@ -53,8 +56,8 @@ void setFrameRateReadoutShown(Engine& engine, bool shown) {
 
 namespace {
 
-KV_PD_PlayerController* findBall(Engine& engine) { return engine.findObjectOfType<KV_PD_PlayerController>(); }
-Player* findDirector(Engine& engine) { return engine.findObjectOfType<Player>(); }
+NumberBall* findBall(Engine& engine) { return engine.findObjectOfType<NumberBall>(); }
+GameDirector* findDirector(Engine& engine) { return engine.findObjectOfType<GameDirector>(); }
 
 std::string pathOf(const GameObject& o) {
     std::string p = o.name;
@@ -72,38 +75,44 @@ nlohmann::json shown(const Handle<GameObject>& h) {
 
 }  // namespace
 
+namespace {
+
+// A field of a reflected struct read by its reflected name, the name the state dump shows. Looked up
+// once, when first used, so readers that run every frame do no look-up by name.
+template <class S, class V>
+class ReflectedField {
+public:
+    explicit ReflectedField(const char* name) : info_(typeInfoOf<S>().field(name)) {
+        if (!info_) throw std::logic_error(std::string("no reflected field ") + name);
+    }
+    V operator()(const S& s) const { return info_->write(&s).template get<V>(); }
+
+private:
+    const FieldInfo* info_;
+};
+
+// The director state and the director's own run fields, under their reflected names.
+nlohmann::json directorJson(Engine& engine) {
+    nlohmann::json d = writeStruct(typeInfoOf<DirectorState>(), &GameDirector::state());
+    if (GameDirector* p = findDirector(engine)) {
+        const nlohmann::json session = writeStruct(typeInfoOf<DirectorSession>(), &p->session);
+        for (auto& [key, value] : session.items()) d[key] = value;
+    }
+    return d;
+}
+
+}  // namespace
+
 nlohmann::json dumpGameState(Engine& engine) {
     using nlohmann::json;
     json j;
-    json d;
-    d["m_IS_GAME_PLAYING"] = Player::m_IS_GAME_PLAYING;
-    d["m_IS_LEVEL_COMPLETE"] = Player::m_IS_LEVEL_COMPLETE;
-    d["m_LEVEL_COMPLETED"] = Player::m_LEVEL_COMPLETED;
-    d["isDestroyFlag"] = Player::isDestroyFlag;
-    d["m_PlayerDestroyActivated"] = Player::m_PlayerDestroyActivated;
-    d["m_CurrentLevelProgress"] = Player::m_CurrentLevelProgress;
-    d["m_CurrentLevelLength"] = Player::m_CurrentLevelLength;
-    d["m_ProgressPercentage"] = Player::m_ProgressPercentage;
-    d["m_LEVEL_INDEX"] = Player::m_LEVEL_INDEX;
-    d["m_CoinScoreValue"] = Player::m_CoinScoreValue;
-    d["m_IsMouseDown"] = Player::m_IsMouseDown;
-    d["_Player_SIZE"] = Player::_Player_SIZE;
-    d["m_StartPosition"] = vec(Player::m_StartPosition);
-    d["is_DestroyEffectActivated"] = Player::is_DestroyEffectActivated;
-    d["destroyEffectPosition"] = vec(Player::destroyEffectPosition);
-    d["m_IsEndStarted"] = Player::m_IsEndStarted;
-    if (Player* p = findDirector(engine)) {
-        d["isDestroyingOrLevelCompletingGame"] = p->isDestroyingOrLevelCompletingGame;
-        d["m_LevelLength"] = p->m_LevelLength;
-        d["m_LastPlayedLevelLength"] = p->m_LastPlayedLevelLength;
-        d["isDayOnceStatus"] = p->isDayOnceStatus;
-        d["retryBossLevelCount"] = p->retryBossLevelCount;
-        j["panels"] = {{"m_MainMenuPanel", shown(p->m_MainMenuPanel)},
-                       {"m_InGamePanel", shown(p->m_InGamePanel)},
-                       {"m_DestroyPanel", shown(p->m_DestroyPanel)},
-                       {"m_RetryButton", shown(p->m_RetryButton)}};
+    j["director"] = directorJson(engine);
+    if (GameDirector* p = findDirector(engine)) {
+        j["panels"] = {{"m_MainMenuPanel", shown(p->menuPanel)},
+                       {"m_InGamePanel", shown(p->inGamePanel)},
+                       {"m_DestroyPanel", shown(p->lostPanel)},
+                       {"m_RetryButton", shown(p->retryButton)}};
     }
-    j["director"] = d;
 
     json labels = json::array();
     engine.forEachObject([&](GameObject& o) {
@@ -113,46 +122,57 @@ nlohmann::json dumpGameState(Engine& engine) {
     std::sort(labels.begin(), labels.end(), [](const json& a, const json& b) { return a["path"] < b["path"]; });
     j["labels"] = labels;
 
-    if (KV_PD_PlayerController* b = findBall(engine)) {
-        j["ball"] = {{"number", b->m_PLAYER_2048_VALUE},
-                     {"pathCounter", b->m_PositionCounter},
-                     {"locked", b->m_IsShifting},
-                     {"position", vec(b->transform().position())}};
+    if (NumberBall* b = findBall(engine)) {
+        j["ball"] = {{"number", b->number},
+                     {"pathCounter", b->pathIndex},
+                     {"locked", b->inputLocked},
+                     {"position", vec(b->transform().position())},
+                     {"label", std::string(b->labelText())}};
     } else {
         j["ball"] = nullptr;
     }
-    j["soundOn"] = SoundManager::isSoundOn;
+    static const ReflectedField<SoundState, bool> soundOn("isSoundOn");
+    j["soundOn"] = soundOn(SoundManager::state());
     return j;
 }
 
 std::string describeGameState(Engine& engine) {
     if (!findDirector(engine)) return "no game director in this scene";
-    std::string s = "level " + std::to_string(Player::m_LEVEL_INDEX);
-    s += Player::m_IS_GAME_PLAYING ? ", playing" : ", not playing";
-    s += ", progress " + std::to_string(int(Player::m_CurrentLevelProgress)) + "/" +
-         std::to_string(int(Player::m_CurrentLevelLength));
-    if (KV_PD_PlayerController* b = findBall(engine)) s += ", ball " + std::to_string(b->m_PLAYER_2048_VALUE);
+    const nlohmann::json d = directorJson(engine);
+    std::string s = "level " + std::to_string(d["m_LEVEL_INDEX"].get<int>());
+    s += d["m_IS_GAME_PLAYING"].get<bool>() ? ", playing" : ", not playing";
+    s += ", progress " + std::to_string(int(d["m_CurrentLevelProgress"].get<float>())) + "/" +
+         std::to_string(int(d["m_CurrentLevelLength"].get<float>()));
+    if (NumberBall* b = findBall(engine)) s += ", ball " + std::to_string(b->number);
     return s;
 }
 
 RunState readRunState(Engine& engine) {
+    using Field = ReflectedField<DirectorState, bool>;
+    using Number = ReflectedField<DirectorState, float>;
+    static const Field playing("m_IS_GAME_PLAYING"), lostReport("isDestroyFlag"), ballLost("m_PlayerDestroyActivated"),
+        finishReport("m_LEVEL_COMPLETED"), celebrating("m_IS_LEVEL_COMPLETE");
+    static const Number progress("m_CurrentLevelProgress"), length("m_CurrentLevelLength");
+    static const ReflectedField<DirectorState, int> level("m_LEVEL_INDEX");
+
+    const DirectorState& d = GameDirector::state();
     RunState r;
-    r.playing = Player::m_IS_GAME_PLAYING;
-    r.lost = Player::isDestroyFlag || Player::m_PlayerDestroyActivated;
-    r.completed = Player::m_LEVEL_COMPLETED || Player::m_IS_LEVEL_COMPLETE;
-    r.progress = Player::m_CurrentLevelProgress;
-    r.length = Player::m_CurrentLevelLength;
-    r.levelIndex = Player::m_LEVEL_INDEX;
-    if (KV_PD_PlayerController* b = findBall(engine)) {
-        r.ballLocked = b->m_IsShifting;
-        r.ballNumber = b->m_PLAYER_2048_VALUE;
+    r.playing = playing(d);
+    r.lost = lostReport(d) || ballLost(d);
+    r.completed = finishReport(d) || celebrating(d);
+    r.progress = progress(d);
+    r.length = length(d);
+    r.levelIndex = level(d);
+    if (NumberBall* b = findBall(engine)) {
+        r.ballLocked = b->inputLocked;
+        r.ballNumber = b->number;
     }
     return r;
 }
 
 int levelTemplateCount(Engine& engine) {
-    Player* p = findDirector(engine);
-    return p ? int(p->m_LevelsObjects.size()) : 0;
+    GameDirector* p = findDirector(engine);
+    return p ? int(p->levelTemplates.size()) : 0;
 }
 
 }  // namespace nb

@@ -1,5 +1,6 @@
 #include "audio/SoundManager.h"
 
+#include "director/GameSettings.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/ContentError.h"
@@ -15,94 +16,98 @@ namespace nb {
 NB_DEFINE_COMPONENT(SoundManager)
 
 void SoundManager::reflect(TypeBuilder<SoundManager>& t) {
-    t.field("m_LevelCompleteClip", &SoundManager::m_LevelCompleteClip)
-        .field("m_JumpClip", &SoundManager::m_JumpClip)
-        .field("m_CoinCollectClip", &SoundManager::m_CoinCollectClip)
-        .field("m_FeverObjectCollectClip", &SoundManager::m_FeverObjectCollectClip)
-        .field("m_FruitSplashObjectCollectClip", &SoundManager::m_FruitSplashObjectCollectClip)
-        .field("m_DestroyObjectCollectClip", &SoundManager::m_DestroyObjectCollectClip)
-        .field("m_HitClip", &SoundManager::m_HitClip)
-        .field("m_SoundOn", &SoundManager::m_SoundOn)
-        .field("m_SoundOff", &SoundManager::m_SoundOff)
-        .field("m_Sound", &SoundManager::m_Sound)
+    t.field("m_LevelCompleteClip", &SoundManager::levelCompleteClip)
+        .field("m_JumpClip", &SoundManager::jumpClip)
+        .field("m_CoinCollectClip", &SoundManager::coinCollectClip)
+        .field("m_FeverObjectCollectClip", &SoundManager::feverCollectClip)
+        .field("m_FruitSplashObjectCollectClip", &SoundManager::fruitSplashClip)
+        .field("m_DestroyObjectCollectClip", &SoundManager::destroyClip)
+        .field("m_HitClip", &SoundManager::hitClip)
+        .field("m_SoundOn", &SoundManager::soundOnSprite)
+        .field("m_SoundOff", &SoundManager::soundOffSprite)
+        .field("m_Sound", &SoundManager::soundButton)
         .method("toggleSound", &SoundManager::toggleSound);
 }
 
-namespace {
-Settings& store() {
-    Settings* s = engine().services().settings;
-    if (!s) throw ContentError("the sound manager needs the settings store");
-    return *s;
+void SoundState::reflect(TypeBuilder<SoundState>& t) {
+    t.field("m_SoundFX_AS", &SoundState::effectsSource)
+        .field("m_LevelCompleteClipStatic", &SoundState::levelCompleteClip)
+        .field("m_JumpClipStatic", &SoundState::jumpClip)
+        .field("m_CoinCollectClipStatic", &SoundState::coinCollectClip)
+        .field("m_FeverObjectCollectClipStatic", &SoundState::feverCollectClip)
+        .field("m_FruitSplashObjectCollectClipStatic", &SoundState::fruitSplashClip)
+        .field("m_DestroyObjectCollectClipStatic", &SoundState::destroyClip)
+        .field("m_HitClipStatic", &SoundState::hitClip)
+        .field("isSoundOn", &SoundState::soundOn);
 }
+
+namespace {
+Settings& store() { return gameSettings("the sound manager"); }
 }  // namespace
 
-void SoundManager::resetClassState() {
-    m_SoundFX_AS.reset();
-    m_LevelCompleteClipStatic.reset();
-    m_JumpClipStatic.reset();
-    m_CoinCollectClipStatic.reset();
-    m_FeverObjectCollectClipStatic.reset();
-    m_FruitSplashObjectCollectClipStatic.reset();
-    m_DestroyObjectCollectClipStatic.reset();
-    m_HitClipStatic.reset();
-    isSoundOn = false;
+SoundState& SoundManager::state() {
+    static SoundState theState;
+    return theState;
 }
+
+void SoundManager::resetClassState() { state() = SoundState{}; }
 
 void SoundManager::start() {
     AudioSource* source = gameObject().getComponent<AudioSource>();
     if (!source) throw ContentError("SoundManager on \"" + gameObject().name + "\" needs an AudioSource beside it");
-    m_SoundFX_AS = source;
+    SoundState& shared = state();
+    shared.effectsSource = source;
     source->volume = kVolume;
 
-    m_LevelCompleteClipStatic = m_LevelCompleteClip;
-    m_JumpClipStatic = m_JumpClip;
-    m_CoinCollectClipStatic = m_CoinCollectClip;
-    m_FeverObjectCollectClipStatic = m_FeverObjectCollectClip;
-    m_FruitSplashObjectCollectClipStatic = m_FruitSplashObjectCollectClip;
-    m_DestroyObjectCollectClipStatic = m_DestroyObjectCollectClip;
-    m_HitClipStatic = m_HitClip;
+    shared.levelCompleteClip = levelCompleteClip;
+    shared.jumpClip = jumpClip;
+    shared.coinCollectClip = coinCollectClip;
+    shared.feverCollectClip = feverCollectClip;
+    shared.fruitSplashClip = fruitSplashClip;
+    shared.destroyClip = destroyClip;
+    shared.hitClip = hitClip;
 
     // The stored value reads the other way round: 0 (or nothing stored) means sound on.
     const bool on = store().getInt("SOUND_ON", 0) == 0;
-    isSoundOn = on;
+    shared.soundOn = on;
     showSwitch(on);
 }
 
 void SoundManager::toggleSound() {
     Settings& s = store();
-    // The stored value, not isSoundOn, decides which way to flip.
+    // The stored value, not the switch in memory, decides which way to flip.
     const bool turnOn = s.getInt("SOUND_ON", 0) != 0;
-    isSoundOn = turnOn;
+    state().soundOn = turnOn;
     showSwitch(turnOn);
     s.setInt("SOUND_ON", turnOn ? 0 : 1);
 }
 
 void SoundManager::showSwitch(bool on) {
-    Button& button = *m_Sound;
+    Button& button = *soundButton;
     UiImage* image = button.targetGraphic.get();
     if (!image) image = button.gameObject().getComponent<UiImage>();
     if (!image)
         throw ContentError("the sound button \"" + button.gameObject().name + "\" has no Image to show the switch");
     // The switch also silences what the source plays on its own (its authored clip).
-    if (AudioSource* source = m_SoundFX_AS.get()) source->mute = !on;
-    const std::shared_ptr<Sprite>& sprite = on ? m_SoundOn : m_SoundOff;
+    if (AudioSource* source = state().effectsSource.get()) source->mute = !on;
+    const std::shared_ptr<Sprite>& sprite = on ? soundOnSprite : soundOffSprite;
     if (!sprite) throw ContentError(std::string("SoundManager: ") + (on ? "m_SoundOn" : "m_SoundOff") + " is not set");
     image->sprite = sprite;
 }
 
 void SoundManager::playClip(const std::shared_ptr<AudioClip>& clip) {
-    AudioSource* source = m_SoundFX_AS.get();
-    if (!isSoundOn || !source || !clip) return;
+    AudioSource* source = state().effectsSource.get();
+    if (!state().soundOn || !source || !clip) return;
     source->playOneShot(clip);
 }
 
-void SoundManager::playLevelCompleteClip() { playClip(m_LevelCompleteClipStatic); }
-void SoundManager::playDestroyObjectCollectClip() { playClip(m_DestroyObjectCollectClipStatic); }
-void SoundManager::playCoinCollectClip() { playClip(m_CoinCollectClipStatic); }
-void SoundManager::playHitClip() { playClip(m_HitClipStatic); }
-void SoundManager::playFeverObjectCollectClip() { playClip(m_FeverObjectCollectClipStatic); }
-void SoundManager::playJumpClip() { playClip(m_JumpClipStatic); }
-void SoundManager::playFruitSplashClip() { playClip(m_FruitSplashObjectCollectClipStatic); }
+void SoundManager::playLevelCompleteClip() { playClip(state().levelCompleteClip); }
+void SoundManager::playDestroyObjectCollectClip() { playClip(state().destroyClip); }
+void SoundManager::playCoinCollectClip() { playClip(state().coinCollectClip); }
+void SoundManager::playHitClip() { playClip(state().hitClip); }
+void SoundManager::playFeverObjectCollectClip() { playClip(state().feverCollectClip); }
+void SoundManager::playJumpClip() { playClip(state().jumpClip); }
+void SoundManager::playFruitSplashClip() { playClip(state().fruitSplashClip); }
 void SoundManager::playWaterSplashObjectCollectClip() {}
 
 }  // namespace nb

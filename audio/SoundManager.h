@@ -1,8 +1,9 @@
 #pragma once
 // The game's sound effects and the sound switch. One per scene, on an object that also carries the
-// audio source all effects play through; the class-wide fields let any code play an effect.
+// audio source all effects play through; its shared state (SoundState.h) lets any code play an effect.
 #include <memory>
 
+#include "audio/SoundState.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/ReflectFwd.h"
 
@@ -19,28 +20,19 @@ public:
     static constexpr float kVolume = 0.25f;
 
     // ---- designer-set ---------------------------------------------------------------------------------
-    std::shared_ptr<AudioClip> m_LevelCompleteClip;
-    std::shared_ptr<AudioClip> m_JumpClip;
-    std::shared_ptr<AudioClip> m_CoinCollectClip;
-    std::shared_ptr<AudioClip> m_FeverObjectCollectClip;
-    std::shared_ptr<AudioClip> m_FruitSplashObjectCollectClip;
-    std::shared_ptr<AudioClip> m_DestroyObjectCollectClip;
-    std::shared_ptr<AudioClip> m_HitClip;
-    std::shared_ptr<Sprite> m_SoundOn;   // button image while sound is on
-    std::shared_ptr<Sprite> m_SoundOff;  // button image while sound is off
-    Handle<Button> m_Sound;              // the sound button; the scene binds it to toggleSound
+    std::shared_ptr<AudioClip> levelCompleteClip;
+    std::shared_ptr<AudioClip> jumpClip;
+    std::shared_ptr<AudioClip> coinCollectClip;
+    std::shared_ptr<AudioClip> feverCollectClip;
+    std::shared_ptr<AudioClip> fruitSplashClip;
+    std::shared_ptr<AudioClip> destroyClip;
+    std::shared_ptr<AudioClip> hitClip;
+    std::shared_ptr<Sprite> soundOnSprite;   // button image while sound is on
+    std::shared_ptr<Sprite> soundOffSprite;  // button image while sound is off
+    Handle<Button> soundButton;              // the scene binds it to toggleSound
 
-    // ---- class-wide ------------------------------------------------------------------------------------
-    static inline Handle<AudioSource> m_SoundFX_AS;
-    static inline std::shared_ptr<AudioClip> m_LevelCompleteClipStatic;
-    static inline std::shared_ptr<AudioClip> m_JumpClipStatic;
-    static inline std::shared_ptr<AudioClip> m_CoinCollectClipStatic;
-    static inline std::shared_ptr<AudioClip> m_FeverObjectCollectClipStatic;
-    static inline std::shared_ptr<AudioClip> m_FruitSplashObjectCollectClipStatic;
-    static inline std::shared_ptr<AudioClip> m_DestroyObjectCollectClipStatic;
-    static inline std::shared_ptr<AudioClip> m_HitClipStatic;
-    static inline bool isSoundOn = false;
-
+    // The one sound state of the game: source, clips and switch, set when the manager starts.
+    static SoundState& state();
     static void resetClassState();
 
     void start() override;
@@ -48,7 +40,7 @@ public:
     // Flips the switch, shows it on the button and saves it under "SOUND_ON" (0 on, 1 off).
     void toggleSound();
 
-    // Each plays its clip once through m_SoundFX_AS while the switch is on. A missing source or clip
+    // Each plays its clip once through the effects source while the switch is on. A missing source or clip
     // is silent: a sound must never stop the code that asked for it.
     static void playLevelCompleteClip();
     static void playDestroyObjectCollectClip();

@@ -1,10 +1,10 @@
 #include "ball/Register.h"
 
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {
 
-void registerBallComponents(ComponentRegistry& r) { r.add<KV_PD_PlayerController>(); }
+void registerBallComponents(ComponentRegistry& r) { r.add<NumberBall>(); }
 
 }  // namespace nb

@@ -1,6 +1,6 @@
 #include "camera/CameraFollow.h"
 
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 
@@ -9,9 +9,9 @@ namespace nb {
 NB_DEFINE_COMPONENT(CameraFollow)
 
 void CameraFollow::reflect(TypeBuilder<CameraFollow>& t) {
-    t.field("objectToFollow", &CameraFollow::objectToFollow)
-        .field("m_SecondObjectToFollow", &CameraFollow::m_SecondObjectToFollow)
-        .field("speed", &CameraFollow::speed);
+    t.field("objectToFollow", &CameraFollow::fallbackPivot)
+        .field("m_SecondObjectToFollow", &CameraFollow::target)
+        .field("speed", &CameraFollow::smoothingRate);
 }
 
 float CameraFollow::pivotOffset(float s) {
@@ -26,20 +26,20 @@ float CameraFollow::pivotOffset(float s) {
 }
 
 void CameraFollow::fixedUpdate() {
-    GameObject* target = m_SecondObjectToFollow.get();
-    if (!target) {
-        target = objectToFollow.get();
-        if (!target) return;
+    GameObject* followed = target.get();
+    if (!followed) {
+        followed = fallbackPivot.get();
+        if (!followed) return;
         // The fallback pivot sits up and back from its parent by an amount set by the ball size.
-        Transform& pivot = target->transform();
-        const float c = pivotOffset(Player::_Player_SIZE);
+        Transform& pivot = followed->transform();
+        const float c = pivotOffset(GameDirector::state().ballSize);
         pivot.setLocalPosition(Vec3(pivot.localPosition().x, c, -c));
     }
 
     // Inside a physics step deltaTime is the step length.
-    const float t = speed * engine().time().deltaTime();
+    const float t = smoothingRate * engine().time().deltaTime();
     Transform& self = transform();
-    const Transform& goal = target->transform();
+    const Transform& goal = followed->transform();
 
     const Vec3 a = self.eulerAngles();
     const Vec3 b = goal.eulerAngles();

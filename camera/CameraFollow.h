@@ -9,14 +9,14 @@ namespace nb {
 class CameraFollow : public Behaviour {
     NB_COMPONENT(CameraFollow)
 public:
-    Handle<GameObject> objectToFollow;          // fallback pivot; its local offset is set here
-    Handle<GameObject> m_SecondObjectToFollow;  // main target, set by level set-up
-    float speed = 2.f;                          // smoothing rate per second
+    Handle<GameObject> fallbackPivot;  // followed when there is no target; its local offset is set here
+    Handle<GameObject> target;         // main target, set by level set-up
+    float smoothingRate = 2.f;         // fraction of the way per second
 
     void fixedUpdate() override;
 
     // Height and depth of the fallback pivot for a ball size value.
-    static float pivotOffset(float playerSize);
+    static float pivotOffset(float ballSize);
 };
 
 }  // namespace nb

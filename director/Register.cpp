@@ -1,10 +1,10 @@
 #include "director/Register.h"
 
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {
 
-void registerDirectorComponents(ComponentRegistry& r) { r.add<Player>(); }
+void registerDirectorComponents(ComponentRegistry& r) { r.add<GameDirector>(); }
 
 }  // namespace nb

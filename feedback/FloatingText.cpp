@@ -3,7 +3,7 @@
 #include <string>
 
 #include "feedback/FloatingTextComponent.h"
-#include "feedback/ScriptableText.h"
+#include "feedback/TextStyle.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -20,9 +20,9 @@ NB_DEFINE_COMPONENT(FloatingText)
 void FloatingText::reflect(TypeBuilder<FloatingText>& t) {
     t.field("targetCamera", &FloatingText::targetCamera)
         .field("poolSize", &FloatingText::poolSize)
-        .field("objectToPool", &FloatingText::objectToPool)
-        .field("m_textTypeListArray", &FloatingText::m_textTypeListArray)
-        .method("DisableAll", &FloatingText::DisableAll);
+        .field("objectToPool", &FloatingText::textTemplate)
+        .field("m_textTypeListArray", &FloatingText::stylesPerScreenClass)
+        .method("DisableAll", &FloatingText::hideAll);
 }
 
 void FloatingText::resetClassState() { instance.reset(); }
@@ -52,51 +52,51 @@ void FloatingText::start() {
     std::string_view line;
     const int list = screenClass(Screen::width(), Screen::height(), &line);
     if (!line.empty()) engine().log().info(line);
-    if (size_t(list) >= m_textTypeListArray.size() || !m_textTypeListArray[size_t(list)])
+    if (size_t(list) >= stylesPerScreenClass.size() || !stylesPerScreenClass[size_t(list)])
         throw ContentError("FloatingText on \"" + gameObject().name + "\": m_textTypeListArray has no style list " +
                            std::to_string(list) + " for a " + std::to_string(Screen::width()) + " x " +
                            std::to_string(Screen::height()) + " screen (it needs four lists)");
-    textTypeList = m_textTypeListArray[size_t(list)];
+    activeStyles = stylesPerScreenClass[size_t(list)];
 
-    const int styles = textTypeList->listSize();
-    objectPool.clear();
-    objectPool.reserve(size_t(styles));
+    const int styles = activeStyles->styleCount();
+    pools.clear();
+    pools.reserve(size_t(styles));
     for (int i = 0; i < styles; ++i) {
-        GameObject* holder = engine().createObject(textTypeList->GetName(i) + "Parent", &transform());
+        GameObject* holder = engine().createObject(activeStyles->nameAt(i) + "Parent", &transform());
         holder->addComponent<RectTransform>()->stretch();
-        ObjectPool pool;
-        pool.poolHolder = &holder->transform();
-        objectPool.push_back(std::move(pool));
+        TextPool pool;
+        pool.holder = &holder->transform();
+        pools.push_back(std::move(pool));
     }
-    for (ObjectPool& pool : objectPool) {
-        pool.sceneObjects.reserve(size_t(std::max(poolSize, 0)));
-        pool.component.reserve(size_t(std::max(poolSize, 0)));
+    for (TextPool& pool : pools) {
+        pool.objects.reserve(size_t(std::max(poolSize, 0)));
+        pool.texts.reserve(size_t(std::max(poolSize, 0)));
         for (int n = 0; n < poolSize; ++n) addToPool(pool);
     }
 }
 
-FloatingTextComponent& FloatingText::addToPool(ObjectPool& pool) {
-    GameObject* text = engine().instantiate(*objectToPool, &*pool.poolHolder, false);
+FloatingTextComponent& FloatingText::addToPool(TextPool& pool) {
+    GameObject* text = engine().instantiate(*textTemplate, &*pool.holder, false);
     text->setActive(false);
     auto* component = text->getComponent<FloatingTextComponent>();
     if (!component) component = text->addComponent<FloatingTextComponent>();
-    pool.sceneObjects.push_back(text);
-    pool.component.push_back(component);
+    pool.objects.push_back(text);
+    pool.texts.push_back(component);
     return *component;
 }
 
-void FloatingText::InitializeScriptableText(int listPosition, Vec3 pos, std::string_view msg) {
-    if (listPosition < 0 || size_t(listPosition) >= objectPool.size())
+void FloatingText::show(int listPosition, Vec3 pos, std::string_view msg) {
+    if (listPosition < 0 || size_t(listPosition) >= pools.size())
         throw ContentError("FloatingText: no text style " + std::to_string(listPosition) + " (the style list holds " +
-                           std::to_string(objectPool.size()) + ")");
-    ObjectPool& pool = objectPool[size_t(listPosition)];
+                           std::to_string(pools.size()) + ")");
+    TextPool& pool = pools[size_t(listPosition)];
 
     FloatingTextComponent* taken = nullptr;
-    for (size_t i = 0; i < pool.sceneObjects.size(); ++i) {
-        GameObject* o = pool.sceneObjects[i].get();
+    for (size_t i = 0; i < pool.objects.size(); ++i) {
+        GameObject* o = pool.objects[i].get();
         if (o && !o->activeInHierarchy()) {
             o->setActive(true);
-            taken = pool.component[i].get();
+            taken = pool.texts[i].get();
             break;
         }
     }
@@ -106,23 +106,23 @@ void FloatingText::InitializeScriptableText(int listPosition, Vec3 pos, std::str
         taken->gameObject().setActive(true);
     }
 
-    const ScriptableText& sct = textTypeList->scriptableText[size_t(listPosition)];
+    const TextStyle& style = activeStyles->entries[size_t(listPosition)];
     static Random fallback(1);
     Random& rng = engine().services().random ? *engine().services().random : fallback;
-    Vec3 p = pos + Vec3(sct.offset.x, sct.offset.y, 0.f);
-    p.x += rng.range(sct.min.x, sct.max.x);
-    p.y += rng.range(sct.min.y, sct.max.y);
+    Vec3 p = pos + Vec3(style.offset.x, style.offset.y, 0.f);
+    p.x += rng.range(style.min.x, style.max.x);
+    p.y += rng.range(style.min.y, style.max.y);
     try {
-        taken->Initialize(sct, p, msg, targetCamera);
+        taken->play(style, p, msg, targetCamera);
     } catch (...) {
         taken->gameObject().setActive(false);  // a text that cannot show must not hold its slot
         throw;
     }
 }
 
-void FloatingText::DisableAll() {
-    for (ObjectPool& pool : objectPool)
-        for (auto& o : pool.sceneObjects)
+void FloatingText::hideAll() {
+    for (TextPool& pool : pools)
+        for (auto& o : pool.objects)
             if (GameObject* g = o.get()) g->setActive(false);
 }
 

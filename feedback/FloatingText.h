@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "feedback/FloatingTextStyle.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/ReflectFwd.h"
 #include "platform/math/Math.h"
@@ -14,15 +15,15 @@ namespace nb {
 
 class Camera;
 class FloatingTextComponent;
-struct ScriptableTextTypeList;
+struct TextStyleList;
 
 class FloatingText : public Behaviour {
     NB_COMPONENT(FloatingText)
 public:
-    struct ObjectPool {
-        Handle<Transform> poolHolder;
-        std::vector<Handle<GameObject>> sceneObjects;
-        std::vector<Handle<FloatingTextComponent>> component;  // same order as sceneObjects
+    struct TextPool {
+        Handle<Transform> holder;
+        std::vector<Handle<GameObject>> objects;
+        std::vector<Handle<FloatingTextComponent>> texts;  // same order as objects
     };
 
     static inline Handle<FloatingText> instance;
@@ -31,27 +32,28 @@ public:
     // ---- designer-set ------------------------------------------------------------------------------
     Handle<Camera> targetCamera;
     int32_t poolSize = 0;
-    Handle<GameObject> objectToPool;  // the text template: a label, an icon image, an outline
+    Handle<GameObject> textTemplate;  // the text template: a label, an icon image, an outline
     // One style list per screen class: 0 iPhone X class, 1 iPad class, 2 iPhone 7 Plus class, 3 other.
-    std::vector<std::shared_ptr<ScriptableTextTypeList>> m_textTypeListArray;
+    std::vector<std::shared_ptr<TextStyleList>> stylesPerScreenClass;
 
     // ---- run-time ----------------------------------------------------------------------------------
-    std::shared_ptr<ScriptableTextTypeList> textTypeList;  // chosen at start by the screen size
-    std::vector<ObjectPool> objectPool;                    // one per style, same index
+    std::shared_ptr<TextStyleList> activeStyles;  // chosen at start by the screen size
+    std::vector<TextPool> pools;                  // one per style, same index
 
     void start() override;
 
-    // Shows `msg` in style `listPosition` at world position `pos`.
-    void InitializeScriptableText(int listPosition, Vec3 pos, std::string_view msg);
+    // Shows `msg` in style `listPosition` (its index in the style list) at world position `pos`.
+    void show(int listPosition, Vec3 pos, std::string_view msg);
+    void show(FloatingTextStyle style, Vec3 pos, std::string_view msg) { show(int(style), pos, msg); }
     // Frees every pooled text at once.
-    void DisableAll();
+    void hideAll();
 
-    // Which entry of m_textTypeListArray a screen of w x h pixels uses, and the log line it writes
+    // Which entry of stylesPerScreenClass a screen of w x h pixels uses, and the log line it writes
     // (empty for none).
     static int screenClass(int width, int height, std::string_view* logLine = nullptr);
 
 private:
-    FloatingTextComponent& addToPool(ObjectPool& pool);
+    FloatingTextComponent& addToPool(TextPool& pool);
 };
 
 }  // namespace nb

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "feedback/ScriptableText.h"
+#include "feedback/TextStyle.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -42,53 +42,52 @@ RectTransform& rectOf(Component& c, const char* what) {
 }
 }  // namespace
 
-void FloatingTextComponent::Initialize(const ScriptableText& sct, Vec3 pos, std::string_view sctText,
-                                       Handle<Camera> targetCam) {
+void FloatingTextComponent::play(const TextStyle& style, Vec3 pos, std::string_view message, Handle<Camera> camera) {
     stopAllRoutines();  // a text is set up afresh, never animated twice at once
     findParts();
 
     if (Outline* o = outline.get()) {
-        o->setEnabled(sct.useOutline);
-        if (sct.useOutline) {
-            o->effectColor = sct.outlineColor;
-            o->effectDistance = sct.outlineEffectDistance;
+        o->setEnabled(style.useOutline);
+        if (style.useOutline) {
+            o->effectColor = style.outlineColor;
+            o->effectDistance = style.outlineEffectDistance;
         }
-    } else if (sct.useOutline) {
-        throw ContentError("floating text \"" + gameObject().name + "\": style \"" + sct.textTypeName +
+    } else if (style.useOutline) {
+        throw ContentError("floating text \"" + gameObject().name + "\": style \"" + style.textTypeName +
                            "\" wants an outline and the text has none");
     }
 
-    cam = targetCam;
+    cam = camera;
     Text& label = *text;
     rectOf(label, "label");  // the animation moves it; fail here, before the text is in use
-    label.font = sct.font;
+    label.font = style.font;
 
-    if (sct.useIcon) {
+    if (style.useIcon) {
         UiImage& img = *icon;
         img.setEnabled(true);
         RectTransform& r = rectOf(img, "icon");
-        r.anchoredPosition = sct.iconPosition;
-        r.sizeDelta = sct.iconSize;
-        img.sprite = sct.icon;
+        r.anchoredPosition = style.iconPosition;
+        r.sizeDelta = style.iconSize;
+        img.sprite = style.icon;
     }
 
-    fontSize = float(sct.fontSize);
-    amount = float(sct.fontSize + sct.increaseAmount);
-    label.fontSize = sct.fontSize;
+    fontSize = float(style.fontSize);
+    amount = float(style.fontSize + style.increaseAmount);
+    label.fontSize = style.fontSize;
 
     // Assignment reuses the vectors' storage, so showing texts settles to no allocation.
-    colorGradient = sct.colorGradient;
-    fontSizeAnimCurve = sct.fontSizeAnimation;
-    animCurveX = sct.animCurveX;
-    animCurveY = sct.animCurveY;
+    colorGradient = style.colorGradient;
+    fontSizeAnimCurve = style.fontSizeAnimation;
+    animCurveX = style.animCurveX;
+    animCurveY = style.animCurveY;
     const float endX = animCurveX.endTime();
     const float endY = animCurveY.endTime();
     animDuration = endX >= endY ? endX : endY;
 
-    onScreen = sct.onScreen;
-    startPosition = onScreen ? sct.screenPosition() : pos;
-    animationDirection = sct.animationDirection;
-    label.setText(sctText);
+    onScreen = style.onScreen;
+    startPosition = onScreen ? style.screenPosition() : pos;
+    animationDirection = style.animationDirection;
+    label.setText(message);
 
     // Placed by its lower-left corner in the pool holder's rectangle, in screen terms.
     RectTransform& self = *layoutRect;

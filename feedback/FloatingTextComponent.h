@@ -16,7 +16,7 @@ class UiImage;  // the interface image, platform/ui/UiImage.h
 class Outline;
 class RectTransform;
 class Camera;
-struct ScriptableText;
+struct TextStyle;
 
 class FloatingTextComponent : public Behaviour {
     NB_COMPONENT(FloatingTextComponent)
@@ -45,7 +45,7 @@ public:
     void lateUpdate() override;
 
     // Sets this text up for a style and starts its animation (its first step runs at once).
-    void Initialize(const ScriptableText& sct, Vec3 pos, std::string_view sctText, Handle<Camera> targetCam);
+    void play(const TextStyle& style, Vec3 pos, std::string_view message, Handle<Camera> camera);
 
     bool animating() const { return animating_; }
 

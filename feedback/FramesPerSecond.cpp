@@ -22,7 +22,7 @@ void FramesPerSecond::start() {
         setEnabled(false);
         return;
     }
-    timeleft = updateInterval;
+    windowTimeLeft = updateInterval;
 }
 
 void FramesPerSecond::update() {
@@ -30,16 +30,16 @@ void FramesPerSecond::update() {
     const float dt = time.deltaTime();
     // A paused frame (time scale 0) has no rate; counting it would make the mean NaN.
     if (dt <= 0.f) return;
-    timeleft -= dt;
-    accum += time.timeScale() / dt;
-    ++frames;
-    if (timeleft <= 0.f) {
+    windowTimeLeft -= dt;
+    rateSum += time.timeScale() / dt;
+    ++framesInWindow;
+    if (windowTimeLeft <= 0.f) {
         char buf[48];
-        std::snprintf(buf, sizeof buf, "FPS %.2f", double(accum / float(frames)));
+        std::snprintf(buf, sizeof buf, "FPS %.2f", double(rateSum / float(framesInWindow)));
         label_->setText(buf);
-        timeleft = updateInterval;
-        accum = 0.f;
-        frames = 0;
+        windowTimeLeft = updateInterval;
+        rateSum = 0.f;
+        framesInWindow = 0;
     }
 }
 

@@ -10,12 +10,12 @@ NB_DEFINE_COMPONENT(TimeManager)
 void TimeManager::reflect(TypeBuilder<TimeManager>& t) {
     t.field("slowdownFactor", &TimeManager::slowdownFactor)
         .field("slowdownLength", &TimeManager::slowdownLength)
-        .method("DoSlowMotion", &TimeManager::DoSlowMotion)
-        .method("ExitSlowMotion", &TimeManager::ExitSlowMotion);
+        .method("DoSlowMotion", &TimeManager::doSlowMotion)
+        .method("ExitSlowMotion", &TimeManager::exitSlowMotion);
 }
 
-void TimeManager::DoSlowMotion() {}
+void TimeManager::doSlowMotion() {}
 
-void TimeManager::ExitSlowMotion() { engine().time().setTimeScale(1.f); }
+void TimeManager::exitSlowMotion() { engine().time().setTimeScale(1.f); }
 
 }  // namespace nb

@@ -12,8 +12,8 @@ public:
     float slowdownFactor = 0.05f;  // kept for content; nothing reads it
     float slowdownLength = 2.f;    // seconds; kept for content; nothing reads it
 
-    void DoSlowMotion();    // no effect
-    void ExitSlowMotion();  // time scale back to 1
+    void doSlowMotion();    // no effect
+    void exitSlowMotion();  // time scale back to 1
 };
 
 }  // namespace nb

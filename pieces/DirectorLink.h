@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "feedback/FloatingText.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
@@ -15,23 +15,24 @@
 
 namespace nb::director {
 
-inline bool runInProgress() { return Player::m_IS_GAME_PLAYING; }
-inline int32_t levelNumber() { return Player::m_LEVEL_INDEX; }
-inline Vec3 facingPoint() { return Player::m_StartPosition; }
-inline void reportEndMarkerReached() { Player::m_IsEndStarted = true; }
+inline bool runInProgress() { return GameDirector::state().runInProgress; }
+inline int32_t levelNumber() { return GameDirector::state().levelNumber; }
+inline Vec3 facingPoint() { return GameDirector::state().facingPoint; }
+inline void reportEndMarkerReached() { GameDirector::state().endMarkerReached = true; }
 
 // A destruction announced for the destroy effect: the position first, then the request.
 inline void requestDestroyEffect(Vec3 where) {
-    Player::destroyEffectPosition = where;
-    Player::is_DestroyEffectActivated = true;
+    DirectorState& s = GameDirector::state();
+    s.destroyEffectPosition = where;
+    s.destroyEffectRequested = true;
 }
-inline bool destroyEffectRequested() { return Player::is_DestroyEffectActivated; }
-inline Vec3 destroyEffectPosition() { return Player::destroyEffectPosition; }
-inline void clearDestroyEffectRequest() { Player::is_DestroyEffectActivated = false; }
+inline bool destroyEffectRequested() { return GameDirector::state().destroyEffectRequested; }
+inline Vec3 destroyEffectPosition() { return GameDirector::state().destroyEffectPosition; }
+inline void clearDestroyEffectRequest() { GameDirector::state().destroyEffectRequested = false; }
 
 // A floating text in one of the authored styles at a world position.
-inline void showFloatingText(int style, Vec3 worldPosition, std::string_view text) {
-    FloatingText::instance->InitializeScriptableText(style, worldPosition, text);
+inline void showFloatingText(FloatingTextStyle style, Vec3 worldPosition, std::string_view text) {
+    FloatingText::instance->show(style, worldPosition, text);
 }
 
 // The engine's generator (seeded for repeatable runs); a fixed local one where a test runs without it.

@@ -8,6 +8,7 @@
 // inside keeps ticking.
 #include <cstdint>
 
+#include "feedback/FloatingTextStyle.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/ReflectFwd.h"
 
@@ -17,8 +18,8 @@ class HealDamageZone : public Behaviour {
     NB_COMPONENT_NAMED(HealDamageZone, "OnTrigger")
 public:
     static constexpr int kVisitorLayer = 9;
-    static constexpr int kHealStyle = 0;
-    static constexpr int kDamageStyle = 4;
+    static constexpr FloatingTextStyle kHealStyle = FloatingTextStyle::Heal;     // style 0
+    static constexpr FloatingTextStyle kDamageStyle = FloatingTextStyle::Minus;  // style 4
 
     float tickSeconds = 0.25f;
     int32_t maxAmount = 0;  // exclusive upper bound of the number shown

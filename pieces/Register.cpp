@@ -1,45 +1,40 @@
 #include "pieces/Register.h"
 
-#include "pieces/ActivateAndDeactivateObstacle.h"
 #include "pieces/BlockSetCarrier.h"
+#include "pieces/ConstantSpinner.h"
 #include "pieces/DestroyEffectPlayer.h"
 #include "pieces/DestructionAnnouncer.h"
 #include "pieces/DetachedParticles.h"
 #include "pieces/DirectionSwitch.h"
 #include "pieces/EndMarkerRemover.h"
-#include "pieces/EscaObstacleRotator.h"
 #include "pieces/ExplodingGroup.h"
 #include "pieces/FacingProp.h"
 #include "pieces/FallingApartProp.h"
 #include "pieces/FeverSpinner.h"
-#include "pieces/FrontObjectMover.h"
-#include "pieces/GuardRotator.h"
-#include "pieces/GuardScript.h"
+#include "pieces/GroupSpinner.h"
+#include "pieces/GroupedPiece.h"
 #include "pieces/HealDamageZone.h"
-#include "pieces/InfiniteRotate.h"
-#include "pieces/LeftRightMove.h"
 #include "pieces/LevelColourBox.h"
 #include "pieces/LevelEndSpeeds.h"
 #include "pieces/Markers.h"
 #include "pieces/RollerSpinner.h"
-#include "pieces/RowRotater.h"
-#include "pieces/Step_Obstacle_1.h"
+#include "pieces/SideSlider.h"
+#include "pieces/SwingingGate.h"
 #include "pieces/ThrownDebris.h"
-#include "pieces/VerticalAngleRotator.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {
 
 void registerPiecesComponents(ComponentRegistry& r) {
-    r.add<GuardScript>();
-    r.add<GuardRotator>();
-    r.add<LeftRightMove>();
-    r.add<EscaObstacleRotator>();
-    r.add<InfiniteRotate>();
+    r.add<GroupedPiece>();
+    r.add<GroupSpinner>();
+    r.add<SideSlider>();
+    r.add<SwingingGate>();
+    r.add<ConstantSpinner>();
     r.add<VerticalAngleRotator>();
     r.add<FrontObjectMover>();
     r.add<ActivateAndDeactivateObstacle>();
-    r.add<Step_Obstacle_1>();
+    r.add<SteppedObstacle>();
     r.add<RowRotater>();
     // Block sets and rollers
     r.add<BlockSetCarrier>();

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/GameApp.h"
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -45,10 +45,10 @@ void initialiseLevel(benchmark::State& state) {
     GameApp app(benchOptions(int(state.range(0)), false));
     app.boot();
     app.step();
-    Player* director = app.engine().findObjectOfType<Player>();
+    GameDirector* director = app.engine().findObjectOfType<GameDirector>();
     for (auto _ : state) {
         state.PauseTiming();
-        for (Transform* t : director->m_ALL_OBJECT_SET->transform().children()) app.engine().destroy(&t->gameObject());
+        for (Transform* t : director->playfield->transform().children()) app.engine().destroy(&t->gameObject());
         app.step();
         state.ResumeTiming();
         director->initialiseLevel();
@@ -62,7 +62,7 @@ void launchToFirstInteractiveFrame(benchmark::State& state) {
         auto app = std::make_unique<GameApp>(benchOptions(1, state.range(0) != 0));
         app->boot();
         app->step();
-        benchmark::DoNotOptimize(Player::m_LEVEL_INDEX);
+        benchmark::DoNotOptimize(GameDirector::state().levelNumber);
         state.PauseTiming();  // tearing down is not part of the launch
         app.reset();
         state.ResumeTiming();

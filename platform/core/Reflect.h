@@ -1,11 +1,13 @@
 #pragma once
 // The one reflection declaration per class serves loading from content, cloning with reference
 // remapping, delayed calls and button bindings by name, validation and state dumps.
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -401,6 +403,28 @@ public:
             FieldCodec<M>::clone(cast(self)->*member, cast(const_cast<void*>(original))->*member, c);
         };
         f.write = [member](const void* self) { return FieldCodec<M>::write(cast(const_cast<void*>(self))->*member); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // One element of a fixed-size array member under a name of its own, for content that numbers its
+    // fields ("m_Material_1" ... "m_Material_6") where the class holds one array.
+    template <class C, class M, size_t N>
+    TypeBuilder& element(const std::string& name, std::array<M, N> C::*member, size_t index) {
+        static_assert(std::is_base_of_v<C, T>, "field of another class");
+        if (index >= N) throw std::out_of_range("reflected element " + name + " is outside its array");
+        FieldInfo f;
+        f.name = name;
+        f.typeName = FieldCodec<M>::describe();
+        f.read = [member, index](void* self, const Json& j, LoadContext& ctx) {
+            FieldCodec<M>::read((cast(self)->*member)[index], j, ctx);
+        };
+        f.clone = [member, index](void* self, const void* original, CloneContext& c) {
+            FieldCodec<M>::clone((cast(self)->*member)[index], (cast(const_cast<void*>(original))->*member)[index], c);
+        };
+        f.write = [member, index](const void* self) {
+            return FieldCodec<M>::write((cast(const_cast<void*>(self))->*member)[index]);
+        };
         info_.fields.push_back(std::move(f));
         return *this;
     }

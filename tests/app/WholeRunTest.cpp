@@ -5,12 +5,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "app/GameHooks.h"
-#include "ball/KV_PD_PlayerController.h"
-#include "director/Player.h"
+#include "ball/NumberBall.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -40,8 +41,10 @@ Clock::time_point fixedNoon() {
 class WholeRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps suites that run at the same time (other build folders) apart.
         dir = std::filesystem::temp_directory_path() /
-              ("nb_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("nb_run_" + std::to_string(::getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -90,8 +93,8 @@ protected:
         while (!done() && n < limit) app.step(), ++n;
         return n;
     }
-    static KV_PD_PlayerController& ball(GameApp& app) {
-        auto* b = app.engine().findObjectOfType<KV_PD_PlayerController>();
+    static NumberBall& ball(GameApp& app) {
+        auto* b = app.engine().findObjectOfType<NumberBall>();
         if (!b) throw std::runtime_error("no ball");
         return *b;
     }
@@ -131,6 +134,31 @@ TEST_F(WholeRun, FirstStartShowsLevelOneAndStoresTomorrow) {
     EXPECT_EQ(label(dump, "PercentText"), "0 % Completed ");
     EXPECT_EQ(dump["ball"]["number"], 2);
     EXPECT_EQ(dump["ball"]["pathCounter"], 0);
+    EXPECT_EQ(dump["ball"]["label"], "2");
+    // The dump's director keys are the director state's names; tools and saved dumps read them.
+    std::vector<std::string> keys;
+    for (auto& [key, value] : dump["director"].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"_Player_SIZE",
+                                              "destroyEffectPosition",
+                                              "isDayOnceStatus",
+                                              "isDestroyFlag",
+                                              "isDestroyingOrLevelCompletingGame",
+                                              "is_DestroyEffectActivated",
+                                              "m_CoinScoreValue",
+                                              "m_CurrentLevelLength",
+                                              "m_CurrentLevelProgress",
+                                              "m_IS_GAME_PLAYING",
+                                              "m_IS_LEVEL_COMPLETE",
+                                              "m_IsEndStarted",
+                                              "m_IsMouseDown",
+                                              "m_LEVEL_COMPLETED",
+                                              "m_LEVEL_INDEX",
+                                              "m_LastPlayedLevelLength",
+                                              "m_LevelLength",
+                                              "m_PlayerDestroyActivated",
+                                              "m_ProgressPercentage",
+                                              "m_StartPosition",
+                                              "retryBossLevelCount"}));
     Settings saved(dir / "data" / "settings.json");
     EXPECT_EQ(saved.getString("CURRENT_DATE"), formatDate(addDays(fixedNoon(), 1), "MM/dd/yyyy"));
 }
@@ -143,14 +171,14 @@ TEST_F(WholeRun, ScriptedTapsStartTheRunAndMoveOnePointPerRelease) {
         GameApp app(o);
         app.boot();
         frames(app, 18);
-        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        EXPECT_FALSE(GameDirector::state().runInProgress);
         frames(app, 100);  // frame 118: the starting tap's release moved the ball to point 1
-        EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
-        counterAfter.push_back(ball(app).m_PositionCounter);
+        EXPECT_TRUE(GameDirector::state().runInProgress);
+        counterAfter.push_back(ball(app).pathIndex);
         frames(app, 120);
-        counterAfter.push_back(ball(app).m_PositionCounter);
+        counterAfter.push_back(ball(app).pathIndex);
         frames(app, 120);
-        counterAfter.push_back(ball(app).m_PositionCounter);
+        counterAfter.push_back(ball(app).pathIndex);
     }
     EXPECT_EQ(counterAfter, (std::vector<int>{1, 2, 3}));
     auto events = analyticsLines();
@@ -164,17 +192,28 @@ TEST_F(WholeRun, AMergeDoublesTheNumberAndRetagsTheGroup) {
     GameApp app(options());
     app.boot();
     frames(app, 3);
-    tap(app);  // level 1 opens with a full ring of 2s across the way
+    // Level 1 opens with a full ring of 2s across the way, one group; the next ring holds eight 4s.
+    std::vector<GameObject*> found;
+    app.engine().findAllWithTag("2", found);
+    std::vector<Handle<GameObject>> twos(found.begin(), found.end());
+    ASSERT_GE(twos.size(), 2u);
+    Transform* firstRing = twos.front()->transform().parent();
+    for (auto& two : twos) ASSERT_EQ(two->transform().parent(), firstRing) << "the 2s form one group";
+
+    tap(app);
     until(
-        app, [&] { return ball(app).m_PLAYER_2048_VALUE != 2; }, 120);
-    EXPECT_EQ(ball(app).m_PLAYER_2048_VALUE, 4);
-    // The ball that merged carries the new number as its tag.
-    std::vector<GameObject*> fours;
-    app.engine().findAllWithTag("4", fours);
-    bool mergedInBall = false;
-    for (GameObject* g : fours)
-        if (g->transform().isChildOf(ball(app).transform())) mergedInBall = true;
-    EXPECT_TRUE(mergedInBall || !fours.empty());
+        app, [&] { return ball(app).number != 2; }, 120);
+    EXPECT_EQ(ball(app).number, 4);
+    frames(app, 1);
+    EXPECT_EQ(app.dumpState()["ball"]["label"], "4") << "the label shows the new number";
+    // The struck ball's whole group can no longer merge; other groups keep their numbers.
+    for (auto& two : twos) {
+        if (!two) continue;  // the struck one may be gone
+        EXPECT_EQ(two->tag, "Untagged") << two->name;
+    }
+    found.clear();
+    app.engine().findAllWithTag("4", found);
+    EXPECT_EQ(found.size(), 8u);
 }
 
 TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
@@ -185,37 +224,37 @@ TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
         GameApp app(options(8));
         app.boot();
         int lastNumber = 2, lastCounter = 0, frame = 0;
-        for (; frame < 1200 && !Player::m_PlayerDestroyActivated; ++frame) {
+        for (; frame < 1200 && !GameDirector::state().ballLost; ++frame) {
             if (frame % 23 == 10) app.input().queue().queueTap(Screen::width() * 0.5f, Screen::height() * 0.4f);
             app.step();
             auto& b = ball(app);
             // Halved on the way to the next point, the ball goes back to the point it left.
-            if (b.m_PLAYER_2048_VALUE < lastNumber && b.m_PositionCounter == lastCounter) sawHalving = true;
-            lastNumber = b.m_PLAYER_2048_VALUE;
-            lastCounter = b.m_PositionCounter;
+            if (b.number < lastNumber && b.pathIndex == lastCounter) sawHalving = true;
+            lastNumber = b.number;
+            lastCounter = b.pathIndex;
         }
-        ASSERT_TRUE(Player::m_PlayerDestroyActivated) << "the run was not lost";
-        progressAtLoss = Player::m_CurrentLevelProgress;
+        ASSERT_TRUE(GameDirector::state().ballLost) << "the run was not lost";
+        progressAtLoss = GameDirector::state().levelProgress;
         frames(app, 3);
         sawFailed = labelShown(app.dumpState(), "FAILED!");
-        frames(app, 70);  // destroyGame runs 1 s (game time) later
+        frames(app, 70);  // showLostMenu runs 1 s (game time) later
         Json dump = app.dumpState();
         EXPECT_TRUE(dump["panels"]["m_MainMenuPanel"]["shown"].get<bool>());
         EXPECT_FALSE(dump["panels"]["m_InGamePanel"]["shown"].get<bool>());
         EXPECT_TRUE(dump["panels"]["m_RetryButton"]["shown"].get<bool>());
         tap(app);  // a tap on the menu outside the button does nothing
-        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        EXPECT_FALSE(GameDirector::state().runInProgress);
         // Retry: the same level again, waiting for the first tap.
-        Player* director = app.engine().findObjectOfType<Player>();
+        GameDirector* director = app.engine().findObjectOfType<GameDirector>();
         ASSERT_NE(director, nullptr);
-        pressUi(app, director->m_RetryButton);
+        pressUi(app, director->retryButton);
         frames(app, 3);
-        EXPECT_EQ(Player::m_LEVEL_INDEX, 8);
-        EXPECT_EQ(ball(app).m_PositionCounter, 0);
-        EXPECT_EQ(ball(app).m_PLAYER_2048_VALUE, 2);
-        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        EXPECT_EQ(GameDirector::state().levelNumber, 8);
+        EXPECT_EQ(ball(app).pathIndex, 0);
+        EXPECT_EQ(ball(app).number, 2);
+        EXPECT_FALSE(GameDirector::state().runInProgress);
         tap(app);
-        EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
+        EXPECT_TRUE(GameDirector::state().runInProgress);
     }
     EXPECT_TRUE(sawHalving) << "an obstacle halves the number and sends the ball back before the loss";
     EXPECT_TRUE(sawFailed);
@@ -244,20 +283,20 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
         app.boot();
         int frame = 0;
         PlanDriver driver({plan.waits});
-        for (; frame < 3000 && !Player::m_IS_LEVEL_COMPLETE; ++frame) {
+        for (; frame < 3000 && !GameDirector::state().celebrating; ++frame) {
             driver.beforeFrame(app);
             app.step();
         }
-        ASSERT_TRUE(Player::m_IS_LEVEL_COMPLETE);
+        ASSERT_TRUE(GameDirector::state().celebrating);
         seenAt = frame;
         frame += until(
             app, [&] { return labelShown(app.dumpState(), "CLEAR!"); }, 400);
         clearAt = frame;
         frame += until(
-            app, [&] { return Player::m_LEVEL_INDEX == 2; }, 200);
+            app, [&] { return GameDirector::state().levelNumber == 2; }, 200);
         builtAt = frame;
-        EXPECT_EQ(ball(app).m_PositionCounter, 0);
-        EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+        EXPECT_EQ(ball(app).pathIndex, 0);
+        EXPECT_FALSE(GameDirector::state().runInProgress);
     }
     EXPECT_NEAR(clearAt - seenAt, 240, 3) << "CLEAR! shows 4 s after the finish";
     EXPECT_NEAR(builtAt - clearAt, 60, 3) << "the next level follows 1 s later";
@@ -273,15 +312,15 @@ TEST_F(WholeRun, TheLevelAfterTheLastReusesTheFirstTemplateWithTheNextTheme) {
     GameApp app(options(9));  // eight shipped levels: level 9 is the first template again
     app.boot();
     frames(app, 2);
-    Player* director = app.engine().findObjectOfType<Player>();
+    GameDirector* director = app.engine().findObjectOfType<GameDirector>();
     ASSERT_NE(director, nullptr);
-    ASSERT_EQ(director->m_LevelsObjects.size(), 8u);
+    ASSERT_EQ(director->levelTemplates.size(), 8u);
     const int theme = (9 - 1) % 5;
-    EXPECT_EQ(director->m_Material_3->color, director->m_Material_3_Color[size_t(theme)]);
-    EXPECT_EQ(director->m_Material_6->color, director->m_Material_6_Color[size_t(theme)]);
-    EXPECT_EQ(app.renderer()->settings().fogColor(), director->m_Material_2_Color[size_t(theme)]);
-    EXPECT_FLOAT_EQ(Player::m_CurrentLevelLength,
-                    float(director->m_LevelsObjects[0]->transform().child(1).childCount()));
+    EXPECT_EQ(director->themeMaterials[2]->color, director->themeColors[2][size_t(theme)]);
+    EXPECT_EQ(director->themeMaterials[5]->color, director->themeColors[5][size_t(theme)]);
+    EXPECT_EQ(app.renderer()->settings().fogColor(), director->themeColors[1][size_t(theme)]);
+    EXPECT_FLOAT_EQ(GameDirector::state().levelLength,
+                    float(director->levelTemplates[0]->transform().child(1).childCount()));
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ protected:
         sound = o->addComponent<SoundManager>();
         GameObject* b = engine.createObject("SoundButton");
         image = b->addComponent<UiImage>();
-        sound->m_Sound = b->addComponent<Button>();
-        sound->m_SoundOn = Sprite::fromPixels(1, 1, {255, 255, 255, 255}, "on");
-        sound->m_SoundOff = Sprite::fromPixels(1, 1, {0, 0, 0, 255}, "off");
-        sound->m_LevelCompleteClip = AudioClip::fromSamples(std::vector<float>(44100 * 2, 0.1f), "complete");
+        sound->soundButton = b->addComponent<Button>();
+        sound->soundOnSprite = Sprite::fromPixels(1, 1, {255, 255, 255, 255}, "on");
+        sound->soundOffSprite = Sprite::fromPixels(1, 1, {0, 0, 0, 255}, "off");
+        sound->levelCompleteClip = AudioClip::fromSamples(std::vector<float>(44100 * 2, 0.1f), "complete");
     }
     void TearDown() override { SoundManager::resetClassState(); }
 
@@ -53,30 +53,30 @@ protected:
 
 TEST_F(SoundManagerTest, FreshInstallStartsOnAndEachPressFlipsAndSaves) {
     engine.startPending();
-    EXPECT_EQ(SoundManager::m_SoundFX_AS.get(), source);
+    EXPECT_EQ(SoundManager::state().effectsSource.get(), source);
     EXPECT_EQ(source->volume, 0.25f);
-    EXPECT_EQ(SoundManager::m_LevelCompleteClipStatic, sound->m_LevelCompleteClip);
-    EXPECT_TRUE(SoundManager::isSoundOn);
-    EXPECT_EQ(image->sprite, sound->m_SoundOn);
+    EXPECT_EQ(SoundManager::state().levelCompleteClip, sound->levelCompleteClip);
+    EXPECT_TRUE(SoundManager::state().soundOn);
+    EXPECT_EQ(image->sprite, sound->soundOnSprite);
 
     sound->toggleSound();
-    EXPECT_FALSE(SoundManager::isSoundOn);
-    EXPECT_EQ(image->sprite, sound->m_SoundOff);
+    EXPECT_FALSE(SoundManager::state().soundOn);
+    EXPECT_EQ(image->sprite, sound->soundOffSprite);
     EXPECT_EQ(settings.getInt("SOUND_ON", -1), 1);
 
     sound->toggleSound();
-    EXPECT_TRUE(SoundManager::isSoundOn);
-    EXPECT_EQ(image->sprite, sound->m_SoundOn);
+    EXPECT_TRUE(SoundManager::state().soundOn);
+    EXPECT_EQ(image->sprite, sound->soundOnSprite);
     EXPECT_EQ(settings.getInt("SOUND_ON", -1), 0);
 }
 
 TEST_F(SoundManagerTest, AnyStoredValueButZeroIsOff) {
     settings.setInt("SOUND_ON", 5);
     engine.startPending();
-    EXPECT_FALSE(SoundManager::isSoundOn);
-    EXPECT_EQ(image->sprite, sound->m_SoundOff);
+    EXPECT_FALSE(SoundManager::state().soundOn);
+    EXPECT_EQ(image->sprite, sound->soundOffSprite);
     sound->toggleSound();
-    EXPECT_TRUE(SoundManager::isSoundOn);
+    EXPECT_TRUE(SoundManager::state().soundOn);
     EXPECT_EQ(settings.getInt("SOUND_ON", -1), 0);
 }
 

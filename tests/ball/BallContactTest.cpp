@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "tests/ball/BallTestScene.h"
@@ -9,6 +10,20 @@ using test::BallScene;
 
 // Everything on the ball's path sits at z = 2.5, between the first two points.
 constexpr Vec3 kOnPath{0.f, BallScene::kBallY, 2.5f};
+
+// A struck ball (mass 1) is thrown up by an impulse of 1000 x the step length: its upward speed right
+// after that step, less one step of gravity and drag.
+float expectedThrowSpeed(const BallScene& s) { return 1000.f * s.engine.time().fixedDeltaTime(); }
+
+// The fastest upward speed the piece reaches in the next `frames` frames (its body appears on contact).
+float peakRise(BallScene& s, const Handle<GameObject>& piece, int frames) {
+    float peak = 0.f;
+    for (int i = 0; i < frames; ++i) {
+        s.frames(1);
+        if (Rigidbody* rb = piece ? piece->getComponent<Rigidbody>() : nullptr) peak = std::max(peak, rb->velocity().y);
+    }
+    return peak;
+}
 
 TEST(BallContact, SameNumberMergesDoublesAndRetagsTheGroup) {
     BallScene s;
@@ -23,9 +38,9 @@ TEST(BallContact, SameNumberMergesDoublesAndRetagsTheGroup) {
     Handle<GameObject> struck = same;
     s.tap();
     float largest = 0.f;
-    for (int i = 0; i < 12 && s.ball->m_PLAYER_2048_VALUE == 2; ++i) s.frames(1);
-    ASSERT_EQ(s.ball->m_PLAYER_2048_VALUE, 4);
-    EXPECT_EQ(s.ball->m_EndScale, Vec3(3.f));
+    for (int i = 0; i < 12 && s.ball->number == 2; ++i) s.frames(1);
+    ASSERT_EQ(s.ball->number, 4);
+    EXPECT_EQ(s.ball->moveStartMeshScale, Vec3(3.f));
     EXPECT_EQ(same->tag, "Untagged");
     EXPECT_EQ(other->tag, "Untagged");
     EXPECT_EQ(obstacle->tag, "Untagged") << "the group's obstacle is harmless now";
@@ -34,15 +49,17 @@ TEST(BallContact, SameNumberMergesDoublesAndRetagsTheGroup) {
     EXPECT_EQ(rb->drag(), 0.5f);
     EXPECT_EQ(other->getComponent<Rigidbody>(), nullptr) << "only the struck ball is thrown";
 
+    float rise = 0.f;
     for (int i = 0; i < 14; ++i) {
         s.frames(1);
         largest = std::max(largest, s.mesh->transform().localScale().x);
+        rise = std::max(rise, rb->velocity().y);
     }
     EXPECT_GT(largest, 1.5f) << "the mesh swells and shrinks back during the move";
     EXPECT_EQ(s.mesh->transform().localScale(), Vec3(1.f));
     EXPECT_EQ(s.label->text, "4");
     EXPECT_EQ(struck->transform().parent(), nullptr) << "its guard dropped it out of the group";
-    EXPECT_GT(rb->velocity().y, 5.f) << "thrown up by 1000 x step";
+    EXPECT_NEAR(rise, expectedThrowSpeed(s), 0.1f * expectedThrowSpeed(s)) << "thrown up by 1000 x step";
 
     s.frames(200);  // 3.3 s
     EXPECT_FALSE(struck);
@@ -55,13 +72,13 @@ TEST(BallContact, DifferentNumberIsKnockedAwayAndTheNumberStays) {
     s.start();
     Handle<GameObject> knocked = piece;
     s.tap();
-    s.frames(13);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 2);
-    EXPECT_EQ(s.ball->m_PositionCounter, 1) << "a knock-away does not stop the move";
+    const float rise = peakRise(s, knocked, 13);
+    EXPECT_EQ(s.ball->number, 2);
+    EXPECT_EQ(s.ball->pathIndex, 1) << "a knock-away does not stop the move";
     ASSERT_TRUE(knocked);
     auto* rb = knocked->getComponent<Rigidbody>();
     ASSERT_NE(rb, nullptr);
-    EXPECT_GT(rb->velocity().y, 5.f);
+    EXPECT_NEAR(rise, expectedThrowSpeed(s), 0.1f * expectedThrowSpeed(s)) << "thrown up by 1000 x step";
     EXPECT_EQ(knocked->transform().parent(), nullptr);
     EXPECT_EQ(knocked->tag, "8");
     s.frames(100);  // its guard removes it 1.5 s after it detached
@@ -71,19 +88,19 @@ TEST(BallContact, DifferentNumberIsKnockedAwayAndTheNumberStays) {
 TEST(BallContact, ObstacleHalvesTheNumberAndSendsTheBallBack) {
     BallScene s;
     s.piece("Obstacle", "Obstacle", kOnPath, nullptr);
-    s.ball->m_PLAYER_2048_VALUE = 4;
+    s.ball->number = 4;
     s.start();
     s.tap();
-    for (int i = 0; i < 12 && !s.ball->m_StackPlayerdestroyed; ++i) s.frames(1);
-    ASSERT_TRUE(s.ball->m_StackPlayerdestroyed);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 2);
-    EXPECT_FALSE(Player::m_PlayerDestroyActivated);
+    for (int i = 0; i < 12 && !s.ball->knockedBack; ++i) s.frames(1);
+    ASSERT_TRUE(s.ball->knockedBack);
+    EXPECT_EQ(s.ball->number, 2);
+    EXPECT_FALSE(GameDirector::state().ballLost);
 
     s.frames(16);  // the glide back takes 13 frames; resetTime comes 0.25 s of game time after the hit
     EXPECT_EQ(s.ballPos(), s.pointPos(0));
-    EXPECT_EQ(s.ball->m_PositionCounter, 0);
-    EXPECT_FALSE(s.ball->m_StackPlayerdestroyed);
-    EXPECT_FALSE(s.ball->m_IsShifting);
+    EXPECT_EQ(s.ball->pathIndex, 0);
+    EXPECT_FALSE(s.ball->knockedBack);
+    EXPECT_FALSE(s.ball->inputLocked);
     EXPECT_EQ(s.label->text, "2");
 }
 
@@ -92,17 +109,17 @@ TEST(BallContact, ObstacleAtTwoLosesTheRunAndThrowsTheBallOff) {
     s.piece("Obstacle", "Obstacle", kOnPath, nullptr);
     s.start();
     s.tap();
-    for (int i = 0; i < 12 && !Player::isDestroyFlag; ++i) s.frames(1);
-    ASSERT_TRUE(Player::isDestroyFlag);
-    EXPECT_TRUE(Player::m_PlayerDestroyActivated);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 2) << "not halved to 1";
+    for (int i = 0; i < 12 && !GameDirector::state().runLostReport; ++i) s.frames(1);
+    ASSERT_TRUE(GameDirector::state().runLostReport);
+    EXPECT_TRUE(GameDirector::state().ballLost);
+    EXPECT_EQ(s.ball->number, 2) << "not halved to 1";
 
     s.frames(2);
     EXPECT_FALSE(s.camera->enabled());
     EXPECT_EQ(s.body->constraints(), RigidbodyConstraints::None);
     EXPECT_LT(s.body->velocity().z, -3.f) << "pushed back";
     EXPECT_GT(s.body->velocity().y, 3.f) << "and up";
-    EXPECT_EQ(s.ball->m_PositionCounter, 0);
+    EXPECT_EQ(s.ball->pathIndex, 0);
     EXPECT_EQ(s.mesh->transform().localScale(), Vec3(1.f));
 }
 
@@ -111,13 +128,13 @@ TEST(BallContact, FinishReportsCompletionWithTheFullLength) {
     s.end->tag = "LevelComplete";
     s.end->addComponent<SphereCollider>()->setTrigger(true);
     s.start();
-    s.ball->m_MaxLevelLength = 7.f;
+    s.ball->finishProgress = 7.f;
     s.tap();
-    for (int i = 0; i < 12 && !Player::m_LEVEL_COMPLETED; ++i) s.frames(1);
-    ASSERT_TRUE(Player::m_LEVEL_COMPLETED);
-    EXPECT_EQ(Player::m_CurrentLevelProgress, 7.f);
+    for (int i = 0; i < 12 && !GameDirector::state().finishReachedReport; ++i) s.frames(1);
+    ASSERT_TRUE(GameDirector::state().finishReachedReport);
+    EXPECT_EQ(GameDirector::state().levelProgress, 7.f);
     s.frames(1);  // the ball's own frame step must not take the reported progress back
-    EXPECT_EQ(Player::m_CurrentLevelProgress, 7.f);
+    EXPECT_EQ(GameDirector::state().levelProgress, 7.f);
 }
 
 // The rules' guards, called directly: knock-back ignores number balls but not obstacles; a piece
@@ -128,33 +145,33 @@ TEST(BallContact, KnockBackAndLoosePiecesChangeWhatAContactDoes) {
     auto* four = s.piece("NumberBall_Clone", "Untagged", {6.f, BallScene::kBallY, 2.f}, &set->transform(), "4");
     auto* eight = s.piece("NumberBall_Clone (1)", "Untagged", {6.f, BallScene::kBallY, -2.f}, &set->transform(), "8");
     auto* obstacle = s.piece("Obstacle", "Obstacle", {-6.f, BallScene::kBallY, 0.f}, nullptr);
-    s.ball->m_PLAYER_2048_VALUE = 4;
+    s.ball->number = 4;
     s.start();
     s.frames(1);
     auto contact = [&](GameObject* o) { s.ball->onTriggerEnter(*o->getComponent<Collider>()); };
 
-    s.ball->m_StackPlayerdestroyed = true;
+    s.ball->knockedBack = true;
     contact(four);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 4) << "no merge while knocked back";
+    EXPECT_EQ(s.ball->number, 4) << "no merge while knocked back";
     contact(eight);
     EXPECT_EQ(eight->getComponent<Rigidbody>(), nullptr) << "no knock-away while knocked back";
     contact(obstacle);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 2) << "obstacles still count";
+    EXPECT_EQ(s.ball->number, 2) << "obstacles still count";
 
-    s.ball->m_StackPlayerdestroyed = false;
-    s.ball->m_PLAYER_2048_VALUE = 4;
+    s.ball->knockedBack = false;
+    s.ball->number = 4;
     four->addComponent<Rigidbody>();
     eight->addComponent<Rigidbody>();
     contact(four);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 8) << "a loose ball with the number still merges";
-    EXPECT_FALSE(four->getComponent<GuardScript>()->m_Detach) << "and is left alone";
+    EXPECT_EQ(s.ball->number, 8) << "a loose ball with the number still merges";
+    EXPECT_FALSE(four->getComponent<GroupedPiece>()->detachRequested) << "and is left alone";
     Handle<GameObject> kept = four;
     s.frames(300);
     EXPECT_TRUE(kept) << "not destroyed by the ball";
     eight->tag = "16";
     contact(eight);
-    EXPECT_EQ(s.ball->m_PLAYER_2048_VALUE, 8);
-    EXPECT_FALSE(eight->getComponent<GuardScript>()->m_Detach) << "a loose ball with another number is ignored";
+    EXPECT_EQ(s.ball->number, 8);
+    EXPECT_FALSE(eight->getComponent<GroupedPiece>()->detachRequested) << "a loose ball with another number is ignored";
 }
 
 TEST(BallContact, CentreSlowsTimeReleasesItsGroupsBlastsAndActsOnce) {
@@ -203,8 +220,8 @@ TEST(BallContact, CentreSlowsTimeReleasesItsGroupsBlastsAndActsOnce) {
     const double waited = s.engine.time().time() - hitTime;
     EXPECT_GE(waited, 0.3 - 1e-6);
     EXPECT_LT(waited, 0.3 + 0.3 / 60 + 1e-6);
-    EXPECT_EQ(s.ball->m_PositionCounter, 1);
-    EXPECT_FALSE(s.ball->m_IsShifting) << "the centre unlocks the ball";
+    EXPECT_EQ(s.ball->pathIndex, 1);
+    EXPECT_FALSE(s.ball->inputLocked) << "the centre unlocks the ball";
 
     // Leaving the centre uses it up.
     s.tap();

@@ -21,54 +21,54 @@ TEST(BallMovement, EachReleaseMovesOnePointInThirteenStepsAndTheLockHoldsUntilRe
     EXPECT_EQ(s.label->text, "2");
     s.input.queue().queueRelease(10.f, 10.f);
     s.frames(1);
-    EXPECT_TRUE(s.ball->m_IsShifting);
+    EXPECT_TRUE(s.ball->inputLocked);
     EXPECT_NEAR(s.ballPos().z, 5.f * 0.08f, 1e-4f) << "the first step runs at once";
     EXPECT_NEAR(s.mesh->transform().localScale().x, 0.08f, 1e-6f) << "the first move grows the mesh from zero";
 
     s.tap();  // dropped: a move is running
     s.frames(10);
-    EXPECT_EQ(s.ball->m_PositionCounter, 0);
+    EXPECT_EQ(s.ball->pathIndex, 0);
     EXPECT_NEAR(s.ballPos().z, 5.f, 1e-4f) << "13th step already at the end";
     EXPECT_EQ(s.ballPos().y, BallScene::kBallY) << "path heights are ignored";
     s.frames(1);
-    EXPECT_EQ(s.ball->m_PositionCounter, 1);
+    EXPECT_EQ(s.ball->pathIndex, 1);
     EXPECT_EQ(s.ballPos(), s.pointPos(1));
     EXPECT_EQ(s.mesh->transform().localScale(), Vec3(1.f));
     s.frames(1);
-    EXPECT_EQ(Player::m_CurrentLevelProgress, 1.f);
+    EXPECT_EQ(GameDirector::state().levelProgress, 1.f);
 
     // Locked after the move: no contact has called resetTime.
     s.tap();
     s.frames(20);
-    EXPECT_EQ(s.ball->m_PositionCounter, 1);
-    EXPECT_TRUE(s.ball->m_IsShifting);
+    EXPECT_EQ(s.ball->pathIndex, 1);
+    EXPECT_TRUE(s.ball->inputLocked);
 
     s.ball->resetTime();
     s.tap();
     s.frames(13);
-    EXPECT_EQ(s.ball->m_PositionCounter, 2);
+    EXPECT_EQ(s.ball->pathIndex, 2);
     EXPECT_EQ(s.ballPos(), s.pointPos(2));
 }
 
 TEST(BallMovement, NothingMovesWhileNotPlayingOrOnTheLastEntry) {
     BallScene s(1);  // one point, then the end
     s.start();
-    Player::m_IS_GAME_PLAYING = false;
+    GameDirector::state().runInProgress = false;
     s.tap();
     s.frames(15);
-    EXPECT_EQ(s.ball->m_PositionCounter, 0);
+    EXPECT_EQ(s.ball->pathIndex, 0);
     EXPECT_EQ(s.label->text, "N") << "the authored text stays while not playing";
 
-    Player::m_IS_GAME_PLAYING = true;
+    GameDirector::state().runInProgress = true;
     s.tap();
     s.frames(13);
-    ASSERT_EQ(s.ball->m_PositionCounter, 1);
+    ASSERT_EQ(s.ball->pathIndex, 1);
     const Quat facing = s.ballObject->transform().rotation();
     s.ball->resetTime();
     s.tap();
     s.frames(15);
-    EXPECT_EQ(s.ball->m_PositionCounter, 1);
-    EXPECT_FALSE(s.ball->m_IsShifting);
+    EXPECT_EQ(s.ball->pathIndex, 1);
+    EXPECT_FALSE(s.ball->inputLocked);
     EXPECT_EQ(s.ballObject->transform().rotation(), facing);
 }
 
@@ -78,7 +78,7 @@ TEST(BallMovement, SlowMotionDoesNotSlowTheMove) {
     s.engine.time().setTimeScale(0.3f);
     s.tap();
     s.frames(13);
-    EXPECT_EQ(s.ball->m_PositionCounter, 1);
+    EXPECT_EQ(s.ball->pathIndex, 1);
 }
 
 TEST(BallMovement, TurnsOnlyAboutTheVertical) {

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 #include "camera/CameraFollow.h"
-#include "director/Player.h"
-#include "pieces/GuardScript.h"
+#include "director/GameDirector.h"
+#include "pieces/GroupedPiece.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
@@ -22,8 +22,8 @@ public:
 
     explicit BallScene(int pathPoints = 3) {
         engine.addSystems({&input, &physics});
-        Player::resetClassState();
-        Player::m_IS_GAME_PLAYING = true;
+        GameDirector::resetClassState();
+        GameDirector::state().runInProgress = true;
         physics.setGravity({0.f, -9.81f, 0.f});
 
         auto* level = engine.createObject("Level");
@@ -51,16 +51,16 @@ public:
         anchor = engine.createObject("CameraBack", &ballObject->transform());
         anchor->transform().setLocalPosition({0.f, 6.f, -8.f});
 
-        ball = ballObject->addComponent<KV_PD_PlayerController>();
-        ball->m_PlayerMesh = &mesh->transform();
-        ball->_NumberBallText = label;
-        ball->m_PlayerCameraBack = anchor;
-        ball->_CameraFollow = camera;
-        ball->m_Positions.assign(path.begin(), path.end());
-        ball->m_MaxLevelLength = float(pathPoints);
-        camera->m_SecondObjectToFollow = anchor;
+        ball = ballObject->addComponent<NumberBall>();
+        ball->mesh = &mesh->transform();
+        ball->numberLabel = label;
+        ball->cameraAnchor = anchor;
+        ball->cameraFollow = camera;
+        ball->pathPoints.assign(path.begin(), path.end());
+        ball->finishProgress = float(pathPoints);
+        camera->target = anchor;
     }
-    ~BallScene() { Player::resetClassState(); }
+    ~BallScene() { GameDirector::resetClassState(); }
 
     // A trigger piece. Pieces inside a group carry a guard; number balls get a label the guard turns
     // into the tag.
@@ -73,11 +73,11 @@ public:
         c->setRadius(radius);
         c->setTrigger(true);
         if (parent && (name[0] == 'N' || name[0] == 'O')) {
-            auto* g = go->addComponent<GuardScript>();
+            auto* g = go->addComponent<GroupedPiece>();
             if (number) {
                 auto* t = engine.createObject("Text", &go->transform())->addComponent<TextMesh>();
                 t->text = number;
-                g->_NumberBallText = t;
+                g->numberLabel = t;
             }
         }
         return go;
@@ -113,7 +113,7 @@ public:
     GameObject* mesh = nullptr;
     TextMesh* label = nullptr;
     GameObject* anchor = nullptr;
-    KV_PD_PlayerController* ball = nullptr;
+    NumberBall* ball = nullptr;
 };
 
 }  // namespace nb::test

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/CameraFollow.h"
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 
 namespace nb {
@@ -11,15 +11,15 @@ namespace {
 class CameraFollowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Player::resetClassState();
+        GameDirector::resetClassState();
         camera = engine.createObject("camera")->addComponent<CameraFollow>();
         anchor = engine.createObject("anchor");
         anchor->transform().setPosition({3.f, 6.f, -8.f});
         anchor->transform().setEulerAngles({20.f, 40.f, 0.f});
-        camera->m_SecondObjectToFollow = anchor;
+        camera->target = anchor;
         engine.startPending();
     }
-    void TearDown() override { Player::resetClassState(); }
+    void TearDown() override { GameDirector::resetClassState(); }
     void steps(int n) {
         for (int i = 0; i < n; ++i) engine.frame(engine.time().fixedDeltaTime());
     }
@@ -54,20 +54,20 @@ TEST_F(CameraFollowTest, ClosesInOnTheAnchorWithoutOvershootAndStopsWhenDisabled
 TEST_F(CameraFollowTest, TurnsThroughTheShorterArc) {
     camera->transform().setEulerAngles({0.f, 350.f, 0.f});
     anchor->transform().setEulerAngles({0.f, 10.f, 0.f});
-    camera->speed = 10.f;  // t = 0.2 per step
+    camera->smoothingRate = 10.f;  // t = 0.2 per step
     steps(1);
     EXPECT_NEAR(camera->transform().eulerAngles().y, 354.f, 1e-3f);
 }
 
 TEST_F(CameraFollowTest, LargeFactorJumpsOntoTheTarget) {
-    camera->speed = 100.f;
+    camera->smoothingRate = 100.f;
     steps(1);
     EXPECT_LT(distance(), 1e-4f);
     EXPECT_NEAR(camera->transform().eulerAngles().y, 40.f, 1e-3f);
 }
 
 TEST_F(CameraFollowTest, WithoutTargetsTheCameraStaysPut) {
-    camera->m_SecondObjectToFollow.reset();
+    camera->target.reset();
     camera->transform().setPosition({1.f, 2.f, 3.f});
     steps(10);
     EXPECT_EQ(camera->transform().position(), Vec3(1.f, 2.f, 3.f));
@@ -78,13 +78,13 @@ TEST_F(CameraFollowTest, FallsBackToThePivotOnceTheAnchorIsGone) {
     ball->transform().setPosition({0.f, 0.f, 20.f});
     auto* pivot = engine.createObject("pivot", &ball->transform());
     pivot->transform().setLocalPosition({1.5f, 0.f, 0.f});
-    camera->objectToFollow = pivot;
-    Player::_Player_SIZE = 2.2f;
+    camera->fallbackPivot = pivot;
+    GameDirector::state().ballSize = 2.2f;
 
     steps(1);
     EXPECT_EQ(pivot->transform().localPosition(), Vec3(1.5f, 0.f, 0.f)) << "pivot untouched while the anchor lives";
     engine.destroyImmediate(anchor);
-    camera->speed = 1000.f;
+    camera->smoothingRate = 1000.f;
     steps(1);
     EXPECT_EQ(pivot->transform().localPosition(), Vec3(1.5f, 9.5f, -9.5f));
     EXPECT_LT(glm::length(camera->transform().position() - Vec3(1.5f, 9.5f, 10.5f)), 1e-4f);

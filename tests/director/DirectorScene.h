@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "audio/SoundManager.h"
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 #include "camera/CameraFollow.h"
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "feedback/FloatingText.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -67,7 +67,7 @@ public:
 
     explicit DirectorScene(Options o = Options{})
         : settings(dir.path / "settings.json", &log), analytics(&log, &clock) {
-        Player::resetClassState();
+        GameDirector::resetClassState();
         SoundManager::resetClassState();
         FloatingText::resetClassState();
         log.setEcho(false);
@@ -82,7 +82,7 @@ public:
     }
 
     ~DirectorScene() {
-        Player::resetClassState();
+        GameDirector::resetClassState();
         SoundManager::resetClassState();
         FloatingText::resetClassState();
     }
@@ -109,10 +109,8 @@ public:
     std::string today() const { return formatDate(clock.now(), "MM/dd/yyyy"); }
     std::string tomorrow() const { return formatDate(addDays(clock.now(), 1), "MM/dd/yyyy"); }
 
-    KV_PD_PlayerController& ball() const {
-        return *player->m_MainPlayerMeshObj->getComponent<KV_PD_PlayerController>();
-    }
-    // The ball and level instances under m_ALL_OBJECT_SET that are not on their way out.
+    NumberBall& ball() const { return *player->ballObject->getComponent<NumberBall>(); }
+    // The ball and level instances under playfield that are not on their way out.
     std::vector<GameObject*> setChildren() const {
         std::vector<GameObject*> out;
         for (Transform* c : objectSet->transform().children()) out.push_back(&c->gameObject());
@@ -121,7 +119,7 @@ public:
     // Which floating texts of a style are showing, with their texts.
     std::vector<std::string> shownTexts(int style) const {
         std::vector<std::string> out;
-        for (auto& o : floating->service->objectPool.at(size_t(style)).sceneObjects)
+        for (auto& o : floating->service->pools.at(size_t(style)).objects)
             if (o->activeInHierarchy()) out.push_back(o->getComponent<FloatingTextComponent>()->text->text);
         return out;
     }
@@ -134,7 +132,7 @@ public:
     Analytics analytics;
     Input input{engine};
 
-    Player* player = nullptr;
+    GameDirector* player = nullptr;
     Camera* camera = nullptr;
     CameraFollow* follow = nullptr;
     GameObject* objectSet = nullptr;
@@ -165,16 +163,16 @@ private:
         auto* sm = sound->addComponent<SoundManager>();
         GameObject* soundButton = engine.createObject("SoundButton");
         soundButton->addComponent<UiImage>();
-        sm->m_Sound = soundButton->addComponent<Button>();
-        sm->m_SoundOn = Sprite::fromPixels(1, 1, {255, 255, 255, 255}, "on");
-        sm->m_SoundOff = Sprite::fromPixels(1, 1, {0, 0, 0, 255}, "off");
+        sm->soundButton = soundButton->addComponent<Button>();
+        sm->soundOnSprite = Sprite::fromPixels(1, 1, {255, 255, 255, 255}, "on");
+        sm->soundOffSprite = Sprite::fromPixels(1, 1, {0, 0, 0, 255}, "off");
 
         ballTemplate = engine.createTemplateObject("Ball");
-        auto* bc = ballTemplate->addComponent<KV_PD_PlayerController>();
+        auto* bc = ballTemplate->addComponent<NumberBall>();
         GameObject* mesh = engine.createTemplateObject("Mesh", &ballTemplate->transform());
-        bc->m_PlayerMesh = &mesh->transform();
-        bc->_NumberBallText = mesh->addComponent<TextMesh>();
-        bc->m_PlayerCameraBack = engine.createTemplateObject("CameraBack", &ballTemplate->transform());
+        bc->mesh = &mesh->transform();
+        bc->numberLabel = mesh->addComponent<TextMesh>();
+        bc->cameraAnchor = engine.createTemplateObject("CameraBack", &ballTemplate->transform());
 
         for (int l = 0; l < o.levels; ++l) {
             GameObject* level = engine.createTemplateObject("Level" + std::to_string(l + 1));
@@ -192,47 +190,46 @@ private:
 
         GameObject* director = engine.createObject("Director");
         director->transform().setPosition({1.f, 2.f, 3.f});
-        player = director->addComponent<Player>();
-        for (GameObject* l : levelTemplates) player->m_LevelsObjects.push_back(l);
-        player->m_MainPlayerMeshPrefab = ballTemplate;
-        player->m_MainCamera = camera;
+        player = director->addComponent<GameDirector>();
+        for (GameObject* l : levelTemplates) player->levelTemplates.push_back(l);
+        player->ballTemplate = ballTemplate;
+        player->mainCamera = camera;
         objectSet = engine.createObject("ALL_OBJECT_SET");
-        player->m_ALL_OBJECT_SET = objectSet;
+        player->playfield = objectSet;
 
         GameObject* canvas = engine.createObject("Canvas");
         destroyPanel = engine.createObject("DestroyPanel", &canvas->transform());
         menuPanel = engine.createObject("MainMenuPanel", &canvas->transform());
         inGamePanel = engine.createObject("InGamePanel", &canvas->transform());
         retryButton = engine.createObject("RetryButton", &menuPanel->transform());
-        player->m_DestroyPanel = destroyPanel;
-        player->m_MainMenuPanel = menuPanel;
-        player->m_InGamePanel = inGamePanel;
-        player->m_RetryButton = retryButton;
+        player->lostPanel = destroyPanel;
+        player->menuPanel = menuPanel;
+        player->inGamePanel = inGamePanel;
+        player->retryButton = retryButton;
 
-        player->m_LevelText = label("LevelText", menuPanel);
-        player->m_PercentText = label("PercentText", menuPanel);
-        player->m_BestScoreText = label("BestScoreText", menuPanel);
-        player->m_TapToPlayText = label("TapToPlayText", inGamePanel);
-        player->m_DynamicInstrObj = label("InstructionText", inGamePanel);
-        player->m_InGameLevelScoreText = label("ScoreText", inGamePanel);
-        player->m_InGameLevelStartIndexText = label("StartIndexText", inGamePanel);
-        player->m_InGameLevelCompleteIndexText = label("CompleteIndexText", inGamePanel);
-        player->m_InGameLevelProgressBarImage =
-            engine.createObject("ProgressBar", &inGamePanel->transform())->addComponent<UiImage>();
-        player->m_InGameLevelProgressBarImage->fillAmount = 0.5f;
+        player->menuLevelLabel = label("LevelText", menuPanel);
+        player->menuProgressLabel = label("PercentText", menuPanel);
+        player->bestScoreLabel = label("BestScoreText", menuPanel);
+        player->tapToPlayLabel = label("TapToPlayText", inGamePanel);
+        player->firstLevelHint = label("InstructionText", inGamePanel);
+        player->coinTotalLabel = label("ScoreText", inGamePanel);
+        player->barLevelLabel = label("StartIndexText", inGamePanel);
+        player->barNextLevelLabel = label("CompleteIndexText", inGamePanel);
+        player->progressBar = engine.createObject("ProgressBar", &inGamePanel->transform())->addComponent<UiImage>();
+        player->progressBar->fillAmount = 0.5f;
 
-        std::shared_ptr<Material>* mats[] = {&player->m_Material_1, &player->m_Material_2, &player->m_Material_3,
-                                             &player->m_Material_4, &player->m_Material_5, &player->m_Material_6};
-        std::vector<Color>* colors[] = {&player->m_Material_1_Color, &player->m_Material_2_Color,
-                                        &player->m_Material_3_Color, &player->m_Material_4_Color,
-                                        &player->m_Material_5_Color, &player->m_Material_6_Color};
+        std::shared_ptr<Material>* mats[] = {&player->themeMaterials[0], &player->themeMaterials[1],
+                                             &player->themeMaterials[2], &player->themeMaterials[3],
+                                             &player->themeMaterials[4], &player->themeMaterials[5]};
+        std::vector<Color>* colors[] = {&player->themeColors[0], &player->themeColors[1], &player->themeColors[2],
+                                        &player->themeColors[3], &player->themeColors[4], &player->themeColors[5]};
         for (int m = 0; m < 6; ++m) {
             *mats[m] = Material::create(ShaderKind::Lit, Color{1.f, 1.f, 1.f, 1.f}, "m" + std::to_string(m + 1));
             for (int t = 0; t < (m == 0 ? 3 : 5); ++t) colors[m]->push_back(themeColor(m + 1, t));
         }
 
-        Handle<ParticleSystem>* fxFields[] = {&player->m_LevelCompleteFx1, &player->m_LevelCompleteFx2,
-                                              &player->m_LevelCompleteFx3};
+        Handle<ParticleSystem>* fxFields[] = {&player->celebrationFx[0], &player->celebrationFx[1],
+                                              &player->celebrationFx[2]};
         for (int i = 0; i < 3; ++i) {
             auto* ps = engine.createObject("LevelCompleteFx" + std::to_string(i + 1))->addComponent<ParticleSystem>();
             ps->playOnAwake = true;  // start-up must stop them

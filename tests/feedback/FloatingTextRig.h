@@ -6,7 +6,7 @@
 
 #include "feedback/FloatingText.h"
 #include "feedback/FloatingTextComponent.h"
-#include "feedback/ScriptableText.h"
+#include "feedback/TextStyle.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/RectTransform.h"
@@ -16,15 +16,15 @@
 namespace nb::test {
 
 // `count` styles named "style<i>", each animating for `duration` seconds.
-inline std::shared_ptr<ScriptableTextTypeList> makeStyles(int count, float duration) {
-    auto list = std::make_shared<ScriptableTextTypeList>();
+inline std::shared_ptr<TextStyleList> makeStyles(int count, float duration) {
+    auto list = std::make_shared<TextStyleList>();
     list->name = "test styles";
     for (int i = 0; i < count; ++i) {
-        ScriptableText s;
+        TextStyle s;
         s.textTypeName = "style" + std::to_string(i);
         s.animCurveX = AnimationCurve::linear(0.f, 0.f, duration, 1.f);
         s.animCurveY = AnimationCurve::linear(0.f, 0.f, duration, 1.f);
-        list->scriptableText.push_back(s);
+        list->entries.push_back(s);
     }
     return list;
 }
@@ -33,7 +33,7 @@ struct FloatingTextRig {
     Camera* camera = nullptr;
     FloatingText* service = nullptr;
 
-    FloatingTextRig(Engine& engine, std::shared_ptr<ScriptableTextTypeList> styles, int poolSize) {
+    FloatingTextRig(Engine& engine, std::shared_ptr<TextStyleList> styles, int poolSize) {
         GameObject* camObj = engine.createObject("Main Camera");
         camObj->tag = "MainCamera";
         camera = camObj->addComponent<Camera>();
@@ -54,8 +54,8 @@ struct FloatingTextRig {
         service = canvas->addComponent<FloatingText>();
         service->targetCamera = camera;
         service->poolSize = poolSize;
-        service->objectToPool = tmpl;
-        service->m_textTypeListArray = {styles, styles, styles, styles};
+        service->textTemplate = tmpl;
+        service->stylesPerScreenClass = {styles, styles, styles, styles};
     }
 };
 

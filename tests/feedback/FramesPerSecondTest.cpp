@@ -50,8 +50,8 @@ TEST_F(FramesPerSecondTest, ShowsTheMeanRateOfEachWindow) {
             }
         }
         EXPECT_EQ(label->text, c.text) << c.name;
-        EXPECT_EQ(fps->frames, 0) << c.name;
-        EXPECT_FLOAT_EQ(fps->timeleft, 0.5f) << c.name;
+        EXPECT_EQ(fps->framesInWindow, 0) << c.name;
+        EXPECT_FLOAT_EQ(fps->windowTimeLeft, 0.5f) << c.name;
     }
 }
 
@@ -73,15 +73,15 @@ TEST_F(FramesPerSecondTest, WithoutALabelItSaysSoAndStops) {
     engine.frame(1.0 / 60);
     EXPECT_TRUE(log.contains("FramesPerSecond needs a UI.Text component!"));
     EXPECT_FALSE(fps->enabled());
-    EXPECT_EQ(fps->frames, 0);
+    EXPECT_EQ(fps->framesInWindow, 0);
 }
 
 TEST_F(FramesPerSecondTest, ExitSlowMotionRestoresNormalTime) {
     auto* tm = engine.createObject("time")->addComponent<TimeManager>();
     engine.time().setTimeScale(0.3f);
-    tm->DoSlowMotion();
+    tm->doSlowMotion();
     EXPECT_EQ(engine.time().timeScale(), 0.3f);
-    tm->ExitSlowMotion();
+    tm->exitSlowMotion();
     EXPECT_EQ(engine.time().timeScale(), 1.f);
     EXPECT_EQ(tm->slowdownFactor, 0.05f);
     EXPECT_EQ(tm->slowdownLength, 2.f);

@@ -67,7 +67,7 @@ TEST_F(BlockSets, OnlyAPlayingPusherNamedExactlyPushRollarIsCentred) {
                  {"Push_Rollar_2", true, 2.f},
                  {"push_rollar", true, 2.f}};
     for (const auto& k : cases) {
-        Player::m_IS_GAME_PLAYING = k.playing;
+        GameDirector::state().runInProgress = k.playing;
         BlockSetCarrier* c = carrier(k.name);
         c->transform().setLocalPosition({2.f, 0.5f, 3.f});
         frames(2);
@@ -78,7 +78,7 @@ TEST_F(BlockSets, OnlyAPlayingPusherNamedExactlyPushRollarIsCentred) {
 }
 
 TEST_F(BlockSets, ANotCentredCarrierStillCarries) {
-    Player::m_IS_GAME_PLAYING = true;
+    GameDirector::state().runInProgress = true;
     BlockSetCarrier* c = carrier("Push_Rollar (1)");
     GameObject* b = block("block", {2.f, 0.5f, 0.5f});  // inside from the start
     frames(2);
@@ -138,7 +138,7 @@ TEST_F(Spinners, RollerTurnsOnlyDuringARunAndFeverAlways) {
         float feverDegrees;
     } cases[] = {{false, 1.f, 0.f, 100.f}, {true, 1.f, -150.f, 100.f}, {true, 0.3f, -45.f, 30.f}};
     for (const auto& k : cases) {
-        Player::m_IS_GAME_PLAYING = k.playing;
+        GameDirector::state().runInProgress = k.playing;
         engine.time().setTimeScale(k.timeScale);
         // Authored angles: the spins add to them about the objects' own axes.
         GameObject* roller = object("roller", {0.f, 0.f, 0.f});

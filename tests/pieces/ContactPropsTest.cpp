@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(ColourBox, ColoursTheSharedMaterialByLevelAndHandsItToDisks) {
-    Player::m_LEVEL_INDEX = 14;
+    GameDirector::state().levelNumber = 14;
     colourBox({0.f, 0.f, 0.f}, colours);
     MeshRenderer* d = disk("Disk", {0.f, 0.f, 5.f});
     MeshRenderer* other = disk("Untagged", {0.3f, 0.f, 5.f});
@@ -76,14 +76,14 @@ TEST_F(ColourBox, ColoursTheSharedMaterialByLevelAndHandsItToDisks) {
     EXPECT_EQ(d->sharedMaterial(), shared);
     EXPECT_NE(other->sharedMaterial(), shared);
     // The next level's box recolours the shared material: the disk changes with it.
-    Player::m_LEVEL_INDEX = 15;
+    GameDirector::state().levelNumber = 15;
     colourBox({20.f, 0.f, 0.f}, colours);
     frames(1);
     EXPECT_FLOAT_EQ(d->material()->color.r, 0.4f);
 }
 
 TEST_F(ColourBox, ATooShortListIsAContentErrorAndChangesNothing) {
-    Player::m_LEVEL_INDEX = 10;  // slot 9
+    GameDirector::state().levelNumber = 10;  // slot 9
     colourBox({0.f, 0.f, 0.f}, {colours.begin(), colours.begin() + 9});
     frames(1);
     EXPECT_EQ(shared->color, (Color{1, 1, 1, 1}));
@@ -97,10 +97,10 @@ TEST_F(Props, FacingPropTurnsToTheFacingPointOnlyDuringARun) {
     face->addComponent<FacingProp>();
     frames(1);
     EXPECT_EQ(face->transform().forward(), math::kForward) << "in the menu it holds still";
-    Player::m_IS_GAME_PLAYING = true;
+    GameDirector::state().runInProgress = true;
     frames(1);
     EXPECT_LT(math::angle(face->transform().forward(), Vec3(0.f, 0.f, -1.f)), 0.01f) << "faces the origin";
-    Player::m_StartPosition = {0.f, 0.f, 5.f};  // standing on the point: no turn, no broken rotation
+    GameDirector::state().facingPoint = {0.f, 0.f, 5.f};  // standing on the point: no turn, no broken rotation
     frames(1);
     EXPECT_LT(math::angle(face->transform().forward(), Vec3(0.f, 0.f, -1.f)), 0.01f);
 }
@@ -119,11 +119,11 @@ TEST_F(Props, EndMarkersAreRemovedAndReported) {
     Handle<GameObject> other = marker("Finish", 0.3f);
     frames(2);
     EXPECT_TRUE(other.get());
-    EXPECT_FALSE(Player::m_IsEndStarted);
+    EXPECT_FALSE(GameDirector::state().endMarkerReached);
     Handle<GameObject> end = marker("End", -0.3f);
     frames(1);
     EXPECT_FALSE(end.get()) << "gone at the end of the frame it entered";
-    EXPECT_TRUE(Player::m_IsEndStarted);
+    EXPECT_TRUE(GameDirector::state().endMarkerReached);
 }
 
 // ---- direction switch ------------------------------------------------------------------------------------
@@ -307,7 +307,7 @@ TEST_F(Zone, WhatEachTickShows) {
         EXPECT_EQ(texts, c.texts) << "heal " << c.heal << " damage " << c.damage << " value " << c.value;
         engine.destroyImmediate(&z->gameObject());
         engine.destroyImmediate(v);
-        rig.service->DisableAll();
+        rig.service->hideAll();
     }
 }
 

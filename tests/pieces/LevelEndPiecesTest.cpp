@@ -129,7 +129,7 @@ TEST_F(DestroyEffect, OneRequestPlaysExactlyOneEffectAtTheAnnouncedPlace) {
     ParticleSystem* idle = a->isPlaying() ? b : a;
     EXPECT_EQ(played->transform().position(), Vec3(1.f, 2.f, 3.f));
     EXPECT_EQ(idle->transform().position(), Vec3(0.f, -5.f, 0.f));
-    EXPECT_FALSE(Player::is_DestroyEffectActivated);
+    EXPECT_FALSE(GameDirector::state().destroyEffectRequested);
     frames(5);
     EXPECT_FALSE(idle->isPlaying()) << "the request was used up";
 }
@@ -141,7 +141,7 @@ TEST_F(DestroyEffect, AnEffectWithoutParticlesLeavesTheRequestForTheNext) {
     DestroyEffectPlayer::announce({0.f, 1.f, 0.f});
     frames(1);
     EXPECT_TRUE(good->isPlaying());
-    EXPECT_FALSE(Player::is_DestroyEffectActivated);
+    EXPECT_FALSE(GameDirector::state().destroyEffectRequested);
     EXPECT_EQ(engine.contentErrorCount(), 1u);
 }
 

@@ -1,29 +1,29 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "director/Player.h"
-#include "pieces/EscaObstacleRotator.h"
-#include "pieces/GuardRotator.h"
-#include "pieces/InfiniteRotate.h"
-#include "pieces/LeftRightMove.h"
+#include "director/GameDirector.h"
+#include "pieces/ConstantSpinner.h"
+#include "pieces/GroupSpinner.h"
+#include "pieces/SideSlider.h"
+#include "pieces/SwingingGate.h"
 #include "platform/core/Engine.h"
 
 namespace nb {
 namespace {
 
-TEST(LeftRightMoveSpeed, ChosenByLevelNumber) {
+TEST(SideSliderSpeed, ChosenByLevelNumber) {
     const struct {
         int level;
         float speed;
     } cases[] = {{1, 2.f}, {2, 2.f},  {3, 3.f},  {4, 3.f},  {5, 4.f},  {6, 4.f},  {7, 5.f},
                  {9, 5.f}, {10, 5.f}, {11, 2.f}, {12, 2.f}, {13, 3.f}, {20, 5.f}, {30, 5.f}};
-    for (auto c : cases) EXPECT_EQ(LeftRightMove::speedForLevel(c.level), c.speed) << "level " << c.level;
+    for (auto c : cases) EXPECT_EQ(SideSlider::speedForLevel(c.level), c.speed) << "level " << c.level;
 }
 
 class PiecesTest : public ::testing::Test {
 protected:
-    void SetUp() override { Player::resetClassState(); }
-    void TearDown() override { Player::resetClassState(); }
+    void SetUp() override { GameDirector::resetClassState(); }
+    void TearDown() override { GameDirector::resetClassState(); }
     void frames(int n, double dt) {
         for (int i = 0; i < n; ++i) engine.frame(dt);
     }
@@ -31,15 +31,15 @@ protected:
 };
 
 TEST_F(PiecesTest, SliderSweepsElevenUnitsAroundItsStartInPhaseWithGameTime) {
-    Player::m_LEVEL_INDEX = 4;  // speed 3
+    GameDirector::state().levelNumber = 4;  // speed 3
     auto* go = engine.createObject("slider");
     go->transform().setPosition({2.f, 1.f, 7.f});
-    auto* slider = go->addComponent<LeftRightMove>();
-    slider->speed = 99.f;  // authored values are replaced at start
+    auto* slider = go->addComponent<SideSlider>();
+    slider->unitsPerSecond = 99.f;  // authored values are replaced at start
     engine.startPending();
-    EXPECT_FLOAT_EQ(slider->min, -3.5f);
-    EXPECT_FLOAT_EQ(slider->max, 7.5f);
-    EXPECT_FLOAT_EQ(slider->speed, 3.f);
+    EXPECT_FLOAT_EQ(slider->leftX, -3.5f);
+    EXPECT_FLOAT_EQ(slider->rightX, 7.5f);
+    EXPECT_FLOAT_EQ(slider->unitsPerSecond, 3.f);
 
     // Sample at several game times, including after the turn at the right end (T = 11/3 s).
     for (int i = 0; i < 60; ++i) {
@@ -62,7 +62,7 @@ TEST_F(PiecesTest, SliderSweepsElevenUnitsAroundItsStartInPhaseWithGameTime) {
 TEST_F(PiecesTest, GateSwingsAboutTheVerticalAndDropsItsAuthoredRotation) {
     auto* go = engine.createObject("gate");
     go->transform().setEulerAngles({30.f, 80.f, 0.f});
-    go->addComponent<EscaObstacleRotator>();
+    go->addComponent<SwingingGate>();
     engine.startPending();
     for (int i = 0; i < 40; ++i) {
         engine.frame(0.1);
@@ -82,15 +82,15 @@ TEST_F(PiecesTest, SpinnersTurnAboutTheirOwnVerticalPerPhysicsStep) {
     for (auto c : cases) {
         auto* go = engine.createObject("spinner");
         go->transform().setEulerAngles({0.f, 10.f, 0.f});
-        auto* r = go->addComponent<GuardRotator>();
-        r->m_Clockwise = c.clockwise;
-        r->m_Speed = c.speed;
+        auto* r = go->addComponent<GroupSpinner>();
+        r->clockwise = c.clockwise;
+        r->degreesPerSecond = c.speed;
         spinners.push_back(go);
     }
     // Tilted, so "own vertical" differs from the world's.
     auto* tilted = engine.createObject("infinite");
     tilted->transform().setEulerAngles({90.f, 0.f, 0.f});
-    tilted->addComponent<InfiniteRotate>();
+    tilted->addComponent<ConstantSpinner>();
     const Quat tiltedStart = tilted->transform().rotation();
 
     engine.startPending();

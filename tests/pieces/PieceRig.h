@@ -3,7 +3,7 @@
 // a seeded random generator and a quiet log; frames of one physics step each.
 #include <gtest/gtest.h>
 
-#include "director/Player.h"
+#include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -18,7 +18,7 @@ protected:
     static constexpr double kStep = 0.02;  // one physics step per frame
 
     PieceRig() {
-        Player::resetClassState();
+        GameDirector::resetClassState();
         log.setEcho(false);
         engine.services().log = &log;
         engine.services().random = &random;
@@ -26,7 +26,7 @@ protected:
     }
     ~PieceRig() override {
         engine.destroyAll();
-        Player::resetClassState();
+        GameDirector::resetClassState();
     }
 
     void frames(int n, double dt = kStep) {

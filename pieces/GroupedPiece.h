@@ -11,14 +11,14 @@ namespace nb {
 
 // On every level number ball and grouped obstacle: faces the group's centre, turns its number label
 // into its tag (the ball merges by comparing tags) and drops out of the group when asked.
-class GuardScript : public Behaviour {
-    NB_COMPONENT(GuardScript)
+class GroupedPiece : public Behaviour {
+    NB_COMPONENT_NAMED(GroupedPiece, "GuardScript")
 public:
     static constexpr float kRemoveDelay = 1.5f;
 
-    bool m_Detach = false;             // set by the ball's contact rules; consumed by the next frame tick
-    Vec3 m_CenterPosition{0.f};        // parent's world position at start
-    Handle<TextMesh> _NumberBallText;  // the piece's number label; empty for obstacles
+    bool detachRequested = false;  // set by the ball's contact rules; consumed by the next frame tick
+    Vec3 groupCentre{0.f};         // parent's world position at start
+    Handle<TextMesh> numberLabel;  // the piece's number label; empty for obstacles
 
     void start() override;
     void update() override;

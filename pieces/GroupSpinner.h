@@ -5,11 +5,11 @@
 namespace nb {
 
 // Spins its object about its own vertical axis every physics step.
-class GuardRotator : public Behaviour {
-    NB_COMPONENT(GuardRotator)
+class GroupSpinner : public Behaviour {
+    NB_COMPONENT_NAMED(GroupSpinner, "GuardRotator")
 public:
-    bool m_Clockwise = true;  // seen from above
-    float m_Speed = 0.f;      // degrees per second
+    bool clockwise = true;         // seen from above
+    float degreesPerSecond = 0.f;  // degrees per second
 
     void fixedUpdate() override;
 };

@@ -1,15 +1,15 @@
-#include "pieces/InfiniteRotate.h"
+#include "pieces/ConstantSpinner.h"
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {
 
-NB_DEFINE_COMPONENT(InfiniteRotate)
+NB_DEFINE_COMPONENT(ConstantSpinner)
 
-void InfiniteRotate::reflect(TypeBuilder<InfiniteRotate>&) {}
+void ConstantSpinner::reflect(TypeBuilder<ConstantSpinner>&) {}
 
-void InfiniteRotate::fixedUpdate() {
+void ConstantSpinner::fixedUpdate() {
     transform().rotate(math::kUp, kDegreesPerSecond * engine().time().fixedDeltaTime(), Space::Self);
 }
 

@@ -38,79 +38,79 @@ std::ostream& operator<<(std::ostream& o, const Event& e) {
     return o << e.score << ")";
 }
 
-// The level instance under m_ALL_OBJECT_SET (the one that is not the ball).
+// The level instance under playfield (the one that is not the ball).
 GameObject* levelInstance(DirectorScene& s) {
     for (GameObject* o : s.setChildren())
-        if (o != s.player->m_MainPlayerMeshObj.get()) return o;
+        if (o != s.player->ballObject.get()) return o;
     return nullptr;
 }
 
 void expectTheme(DirectorScene& s, int theme, const Color& material1) {
-    Player& p = *s.player;
-    EXPECT_EQ(p.m_Material_1->color, material1) << "theme " << theme;
-    EXPECT_EQ(p.m_Material_2->getColor(Material::kColor1), themeColor(2, theme)) << "theme " << theme;
-    EXPECT_EQ(p.m_Material_2->getColor(Material::kColor2), themeColor(2, theme)) << "theme " << theme;
-    EXPECT_EQ(p.m_Material_3->color, themeColor(3, theme)) << "theme " << theme;
-    EXPECT_EQ(p.m_Material_4->color, themeColor(4, theme)) << "theme " << theme;
-    EXPECT_EQ(p.m_Material_5->color, themeColor(5, theme)) << "theme " << theme;
-    EXPECT_EQ(p.m_Material_6->color, themeColor(6, theme)) << "theme " << theme;
+    GameDirector& p = *s.player;
+    EXPECT_EQ(p.themeMaterials[0]->color, material1) << "theme " << theme;
+    EXPECT_EQ(p.themeMaterials[1]->getColor(Material::kColor1), themeColor(2, theme)) << "theme " << theme;
+    EXPECT_EQ(p.themeMaterials[1]->getColor(Material::kColor2), themeColor(2, theme)) << "theme " << theme;
+    EXPECT_EQ(p.themeMaterials[2]->color, themeColor(3, theme)) << "theme " << theme;
+    EXPECT_EQ(p.themeMaterials[3]->color, themeColor(4, theme)) << "theme " << theme;
+    EXPECT_EQ(p.themeMaterials[4]->color, themeColor(5, theme)) << "theme " << theme;
+    EXPECT_EQ(p.themeMaterials[5]->color, themeColor(6, theme)) << "theme " << theme;
 }
 
-TEST(PlayerStartUp, FirstStartBuildsLevelOneWaitingForTheFirstTap) {
+TEST(DirectorStartUp, FirstStartBuildsLevelOneWaitingForTheFirstTap) {
     DirectorScene s;
     s.start();
-    Player& p = *s.player;
+    GameDirector& p = *s.player;
 
-    EXPECT_EQ(p.m_LevelText->text, "Level 1");
-    EXPECT_EQ(p.m_PercentText->text, "0 % Completed ");
-    EXPECT_EQ(p.m_InGameLevelScoreText->text, "0");
-    EXPECT_EQ(p.m_InGameLevelStartIndexText->text, "1");
-    EXPECT_EQ(p.m_InGameLevelCompleteIndexText->text, "2");
-    EXPECT_EQ(p.m_InGameLevelProgressBarImage->fillAmount, 0.f);
-    EXPECT_TRUE(p.m_DynamicInstrObj->gameObject().activeSelf());
+    EXPECT_EQ(p.menuLevelLabel->text, "Level 1");
+    EXPECT_EQ(p.menuProgressLabel->text, "0 % Completed ");
+    EXPECT_EQ(p.coinTotalLabel->text, "0");
+    EXPECT_EQ(p.barLevelLabel->text, "1");
+    EXPECT_EQ(p.barNextLevelLabel->text, "2");
+    EXPECT_EQ(p.progressBar->fillAmount, 0.f);
+    EXPECT_TRUE(p.firstLevelHint->gameObject().activeSelf());
 
     EXPECT_EQ(s.settings.getString("CURRENT_DATE"), "03/15/2026");  // the clock reads 14 March 2026
-    EXPECT_TRUE(p.isDayOnceStatus);
+    EXPECT_TRUE(p.session.newDayStarted);
     EXPECT_TRUE(s.log.contains("Duration: "));
     EXPECT_EQ(s.engine.time().targetFrameRate(), 60);
     EXPECT_FALSE(s.input.multiTouchEnabled());
 
     // Waiting for the first tap.
-    EXPECT_EQ(Player::m_LEVEL_INDEX, 1);
-    EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+    EXPECT_EQ(GameDirector::state().levelNumber, 1);
+    EXPECT_FALSE(GameDirector::state().runInProgress);
     EXPECT_FALSE(s.menuPanel->activeSelf());
     EXPECT_TRUE(s.inGamePanel->activeSelf());
     EXPECT_FALSE(s.retryButton->activeSelf());
     EXPECT_FALSE(s.destroyPanel->activeSelf());
-    EXPECT_FALSE(p.m_LevelCompleteFx1->isPlaying());
-    EXPECT_FALSE(p.m_LevelCompleteFx3->isPlaying());
+    EXPECT_FALSE(p.celebrationFx[0]->isPlaying());
+    EXPECT_FALSE(p.celebrationFx[2]->isPlaying());
 
     // The ball and the first level, the path ending at the level's end object.
     ASSERT_EQ(s.setChildren().size(), 2u);
     GameObject* level = levelInstance(s);
     ASSERT_NE(level, nullptr);
     EXPECT_TRUE(startsWith(level->name, "Level1"));
-    KV_PD_PlayerController& ball = s.ball();
-    ASSERT_EQ(ball.m_Positions.size(), 4u);
+    NumberBall& ball = s.ball();
+    ASSERT_EQ(ball.pathPoints.size(), 4u);
     Transform& path = level->transform().child(1);
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ball.m_Positions[i].get(), &path.child(i));
-    EXPECT_EQ(ball.m_Positions[3].get(), &level->transform().child(0));
-    EXPECT_EQ(Player::m_CurrentLevelLength, 3.f);
-    EXPECT_EQ(ball.m_MaxLevelLength, 3.f);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ball.pathPoints[i].get(), &path.child(i));
+    EXPECT_EQ(ball.pathPoints[3].get(), &level->transform().child(0));
+    EXPECT_EQ(GameDirector::state().levelLength, 3.f);
+    EXPECT_EQ(ball.finishProgress, 3.f);
 
     // The camera follows the new ball's own anchor and starts from its saved pose.
-    ASSERT_NE(ball.m_PlayerCameraBack.get(), nullptr);
-    EXPECT_TRUE(ball.m_PlayerCameraBack->transform().isChildOf(ball.transform()));
-    EXPECT_EQ(s.follow->m_SecondObjectToFollow.get(), ball.m_PlayerCameraBack.get());
+    ASSERT_NE(ball.cameraAnchor.get(), nullptr);
+    EXPECT_TRUE(ball.cameraAnchor->transform().isChildOf(ball.transform()));
+    EXPECT_EQ(s.follow->target.get(), ball.cameraAnchor.get());
     EXPECT_TRUE(s.follow->enabled());
-    EXPECT_EQ(ball._CameraFollow.get(), s.follow);
-    EXPECT_EQ(p._CameraFollow.get(), s.follow);
+    EXPECT_EQ(ball.cameraFollow.get(), s.follow);
+    EXPECT_EQ(p.cameraFollow.get(), s.follow);
 
     expectTheme(s, 0, Color{1.f, 1.f, 1.f, 1.f});
 }
 
 // The stored day is when the next new day begins: only a start on exactly that day moves it on.
-TEST(PlayerStartUp, DayCheck) {
+TEST(DirectorStartUp, DayCheck) {
     struct Case {
         const char* name;
         std::optional<int> storedOffset;  // days from today; nullopt: nothing stored
@@ -132,27 +132,27 @@ TEST(PlayerStartUp, DayCheck) {
         else if (c.storedText) stored = c.storedText;
         if (!stored.empty()) s.settings.setString("CURRENT_DATE", stored);
         s.start();
-        EXPECT_EQ(s.player->isDayOnceStatus, c.newDay) << c.name;
+        EXPECT_EQ(s.player->session.newDayStarted, c.newDay) << c.name;
         EXPECT_EQ(s.settings.getString("CURRENT_DATE"), c.newDay ? s.tomorrow() : stored) << c.name;
     }
 }
 
-TEST(PlayerProgress, SaveGameDateWritesTheLevelKeysAndAddsTheCoins) {
+TEST(DirectorProgress, SaveProgressWritesTheLevelKeysAndAddsTheCoins) {
     DirectorScene s;
     s.start();
     s.settings.setInt("COIN_SCORE", 5);
-    Player::m_LEVEL_INDEX = 12;
-    Player::m_CoinScoreValue = 3;
-    Player::m_CurrentLevelProgress = 2.f;
-    Player::m_CurrentLevelLength = 7.f;
-    s.player->saveGameDate();
+    GameDirector::state().levelNumber = 12;
+    GameDirector::state().runCoins = 3;
+    GameDirector::state().levelProgress = 2.f;
+    GameDirector::state().levelLength = 7.f;
+    s.player->saveProgress();
     EXPECT_EQ(s.settings.getInt("COIN_SCORE"), 8);
     EXPECT_EQ(s.settings.getFloat("LAST_PLAYED_LEVEL_LENGTH_12"), 2.f);
     EXPECT_EQ(s.settings.getFloat("LEVEL_LENGTH_12"), 7.f);
     EXPECT_FALSE(s.settings.hasKey("LEVEL_LENGTH_1"));
 }
 
-TEST(PlayerMenu, PercentageOfTheStoredProgress) {
+TEST(DirectorMenu, PercentageOfTheStoredProgress) {
     struct Case {
         float progress, length;
         const char* text;
@@ -168,33 +168,33 @@ TEST(PlayerMenu, PercentageOfTheStoredProgress) {
         s.settings.setFloat("LAST_PLAYED_LEVEL_LENGTH_1", c.progress);
         s.settings.setFloat("LEVEL_LENGTH_1", c.length);
         s.player->updateMenuText();
-        EXPECT_EQ(s.player->m_PercentText->text, c.text) << c.progress << " / " << c.length;
+        EXPECT_EQ(s.player->menuProgressLabel->text, c.text) << c.progress << " / " << c.length;
     }
 }
 
-TEST(PlayerMenu, TextsFollowTheStoredLevelNumberAndADamagedOneStartsAgainAtOne) {
+TEST(DirectorMenu, TextsFollowTheStoredLevelNumberAndADamagedOneStartsAgainAtOne) {
     {
         DirectorScene s({.storedLevel = 12});
         s.settings.setInt("COIN_SCORE", 40);
         s.start();
-        EXPECT_EQ(s.player->m_LevelText->text, "Level 12");
-        EXPECT_EQ(s.player->m_InGameLevelStartIndexText->text, "12");
-        EXPECT_EQ(s.player->m_InGameLevelCompleteIndexText->text, "13");
-        EXPECT_EQ(s.player->m_InGameLevelScoreText->text, "40");
-        EXPECT_FALSE(s.player->m_DynamicInstrObj->gameObject().activeSelf());
+        EXPECT_EQ(s.player->menuLevelLabel->text, "Level 12");
+        EXPECT_EQ(s.player->barLevelLabel->text, "12");
+        EXPECT_EQ(s.player->barNextLevelLabel->text, "13");
+        EXPECT_EQ(s.player->coinTotalLabel->text, "40");
+        EXPECT_FALSE(s.player->firstLevelHint->gameObject().activeSelf());
     }
     {
         DirectorScene s({.storedLevel = -3});
         s.start();
-        EXPECT_EQ(Player::m_LEVEL_INDEX, 1);
+        EXPECT_EQ(GameDirector::state().levelNumber, 1);
         EXPECT_EQ(s.settings.getInt("LEVEL_INDEX"), 1);
-        EXPECT_EQ(s.player->m_LevelText->text, "Level 1");
+        EXPECT_EQ(s.player->menuLevelLabel->text, "Level 1");
         EXPECT_TRUE(startsWith(levelInstance(s)->name, "Level1"));
     }
 }
 
 // Level n uses template (n - 1) mod L and colour theme (n - 1) mod 5; material 1 changes in theme 2 only.
-TEST(PlayerLevelSetUp, TemplateAndThemeCycles) {
+TEST(DirectorLevelSetUp, TemplateAndThemeCycles) {
     struct Case {
         int level, templateNumber, theme;
     };
@@ -207,60 +207,60 @@ TEST(PlayerLevelSetUp, TemplateAndThemeCycles) {
         EXPECT_TRUE(startsWith(level->name, "Level" + std::to_string(c.templateNumber)))
             << "level " << c.level << ": " << level->name;
         expectTheme(s, c.theme, c.theme == 2 ? themeColor(1, 2) : Color{1.f, 1.f, 1.f, 1.f});
-        EXPECT_EQ(s.player->m_DynamicInstrObj->gameObject().activeSelf(), c.level == 1);
+        EXPECT_EQ(s.player->firstLevelHint->gameObject().activeSelf(), c.level == 1);
     }
 }
 
-TEST(PlayerPlayLoop, ProgressBarFillsOnlyWhilePlaying) {
+TEST(DirectorPlayLoop, ProgressBarFillsOnlyWhilePlaying) {
     DirectorScene s;
     s.start();
     s.frames(1);
-    s.ball().m_PositionCounter = 2;
+    s.ball().pathIndex = 2;
     s.frames(2);
-    EXPECT_EQ(s.player->m_InGameLevelProgressBarImage->fillAmount, 0.f) << "not playing yet";
+    EXPECT_EQ(s.player->progressBar->fillAmount, 0.f) << "not playing yet";
 
     s.press();
     s.frames(2);
-    EXPECT_FLOAT_EQ(Player::m_ProgressPercentage, 2.f / 3.f);
-    EXPECT_FLOAT_EQ(s.player->m_InGameLevelProgressBarImage->fillAmount, 2.f / 3.f);
+    EXPECT_FLOAT_EQ(GameDirector::state().progressFraction, 2.f / 3.f);
+    EXPECT_FLOAT_EQ(s.player->progressBar->fillAmount, 2.f / 3.f);
 }
 
-TEST(PlayerPlayLoop, LevelWithoutPathPointsLeavesTheBarEmpty) {
+TEST(DirectorPlayLoop, LevelWithoutPathPointsLeavesTheBarEmpty) {
     DirectorScene s({.points = 0});
     s.start();
-    EXPECT_EQ(s.ball().m_Positions.size(), 1u);
-    EXPECT_EQ(Player::m_CurrentLevelLength, 0.f);
+    EXPECT_EQ(s.ball().pathPoints.size(), 1u);
+    EXPECT_EQ(GameDirector::state().levelLength, 0.f);
     s.frames(1);
     s.press();
     s.frames(1);
-    EXPECT_EQ(Player::m_ProgressPercentage, 0.f);
-    EXPECT_EQ(s.player->m_InGameLevelProgressBarImage->fillAmount, 0.f);
+    EXPECT_EQ(GameDirector::state().progressFraction, 0.f);
+    EXPECT_EQ(s.player->progressBar->fillAmount, 0.f);
 }
 
-TEST(PlayerRunCycle, LostRunFailsThenRetryRebuildsTheSameLevel) {
+TEST(DirectorRunCycle, LostRunFailsThenRetryRebuildsTheSameLevel) {
     DirectorScene s;
     s.start();
     s.frames(1);
-    Player& p = *s.player;
+    GameDirector& p = *s.player;
 
     s.press();
-    EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
-    EXPECT_FALSE(Player::m_IsMouseDown) << "the press that starts a run is not a hold";
-    EXPECT_FALSE(p.m_TapToPlayText->gameObject().activeSelf());
+    EXPECT_TRUE(GameDirector::state().runInProgress);
+    EXPECT_FALSE(GameDirector::state().pointerHeld) << "the press that starts a run is not a hold";
+    EXPECT_FALSE(p.tapToPlayLabel->gameObject().activeSelf());
     EXPECT_EQ(events(s.analytics), (std::vector<Event>{{ProgressionStatus::Start, {"LEVEL_1"}, 0}}));
 
-    s.ball().m_PositionCounter = 2;  // the ball reports the point it reached
+    s.ball().pathIndex = 2;  // the ball reports the point it reached
     s.frames(2);
-    Player::isDestroyFlag = true;
+    GameDirector::state().runLostReport = true;
     s.frames(1);
     EXPECT_TRUE(s.destroyPanel->activeSelf());
-    EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
-    EXPECT_FALSE(Player::isDestroyFlag);
-    EXPECT_TRUE(p.isDestroyingOrLevelCompletingGame);
+    EXPECT_FALSE(GameDirector::state().runInProgress);
+    EXPECT_FALSE(GameDirector::state().runLostReport);
+    EXPECT_TRUE(p.session.runEnding);
     EXPECT_EQ(s.shownTexts(2), Labels{"FAILED!"});
 
     s.press();  // the wind-down ignores taps
-    EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
+    EXPECT_FALSE(GameDirector::state().runInProgress);
     s.runFor(0.85);
     EXPECT_FALSE(s.menuPanel->activeSelf()) << "destroyGame runs 1 s after the loss is seen";
     EXPECT_EQ(s.analytics.sink().size(), 1u);
@@ -274,63 +274,63 @@ TEST(PlayerRunCycle, LostRunFailsThenRetryRebuildsTheSameLevel) {
     EXPECT_EQ(s.settings.getFloat("LEVEL_LENGTH_1"), 3.f);
     EXPECT_EQ(s.settings.getInt("COIN_SCORE", -1), 0);
     EXPECT_FALSE(s.settings.hasKey("LEVEL_INDEX")) << "a lost run never moves the level on";
-    EXPECT_EQ(p.m_PercentText->text, "66 % Completed ");
+    EXPECT_EQ(p.menuProgressLabel->text, "66 % Completed ");
     EXPECT_EQ(events(s.analytics).back(), (Event{ProgressionStatus::Fail, {version(), "LEVEL_1"}, 0}));
     s.press();
-    EXPECT_FALSE(Player::m_IS_GAME_PLAYING) << "taps do nothing on the menu";
+    EXPECT_FALSE(GameDirector::state().runInProgress) << "taps do nothing on the menu";
     EXPECT_EQ(s.analytics.sink().size(), 2u);
 
     // The retry button: the same level again, from its start.
-    Handle<GameObject> oldBall = p.m_MainPlayerMeshObj;
+    Handle<GameObject> oldBall = p.ballObject;
     Handle<GameObject> oldLevel = levelInstance(s);
     p.retryGame();
     EXPECT_EQ(events(s.analytics).back(), (Event{ProgressionStatus::Start, {version(), "LEVEL_1"}, 0}));
     EXPECT_FALSE(s.menuPanel->activeSelf());
     EXPECT_TRUE(s.inGamePanel->activeSelf());
     EXPECT_FALSE(s.destroyPanel->activeSelf());
-    EXPECT_TRUE(p.m_TapToPlayText->gameObject().activeSelf());
-    EXPECT_EQ(p.retryBossLevelCount, 1);
-    EXPECT_EQ(Player::m_CurrentLevelProgress, 0.f);
+    EXPECT_TRUE(p.tapToPlayLabel->gameObject().activeSelf());
+    EXPECT_EQ(p.session.retriesSinceLastClear, 1);
+    EXPECT_EQ(GameDirector::state().levelProgress, 0.f);
     s.frames(1);
     EXPECT_EQ(oldBall.get(), nullptr);
     EXPECT_EQ(oldLevel.get(), nullptr);
     ASSERT_EQ(s.setChildren().size(), 2u);
     EXPECT_TRUE(startsWith(levelInstance(s)->name, "Level1"));
-    EXPECT_EQ(Player::m_LEVEL_INDEX, 1);
+    EXPECT_EQ(GameDirector::state().levelNumber, 1);
 
     s.press();
-    EXPECT_TRUE(Player::m_IS_GAME_PLAYING);
+    EXPECT_TRUE(GameDirector::state().runInProgress);
     EXPECT_EQ(events(s.analytics).back(), (Event{ProgressionStatus::Start, {"LEVEL_1"}, 0}));
     EXPECT_EQ(s.engine.contentErrorCount(), 0u) << s.log.lines().back();
 }
 
-TEST(PlayerRunCycle, CompletedRunCelebratesThenBuildsTheNextLevel) {
+TEST(DirectorRunCycle, CompletedRunCelebratesThenBuildsTheNextLevel) {
     DirectorScene s;
     s.settings.setInt("LEVEL_SCORE_1", 7);
     s.start();
     s.frames(1);
-    Player& p = *s.player;
+    GameDirector& p = *s.player;
     s.press();
 
     // The finish contact's report.
-    Player::m_CurrentLevelProgress = 3.f;
-    Player::m_LEVEL_COMPLETED = true;
+    GameDirector::state().levelProgress = 3.f;
+    GameDirector::state().finishReachedReport = true;
     s.frames(1);
-    EXPECT_FALSE(Player::m_LEVEL_COMPLETED);
-    EXPECT_FALSE(Player::m_IS_GAME_PLAYING);
-    EXPECT_TRUE(Player::m_IS_LEVEL_COMPLETE);
-    EXPECT_TRUE(p.m_LevelCompleteFx1->isPlaying());
-    EXPECT_TRUE(p.m_LevelCompleteFx2->isPlaying());
-    EXPECT_TRUE(p.m_LevelCompleteFx3->isPlaying());
+    EXPECT_FALSE(GameDirector::state().finishReachedReport);
+    EXPECT_FALSE(GameDirector::state().runInProgress);
+    EXPECT_TRUE(GameDirector::state().celebrating);
+    EXPECT_TRUE(p.celebrationFx[0]->isPlaying());
+    EXPECT_TRUE(p.celebrationFx[1]->isPlaying());
+    EXPECT_TRUE(p.celebrationFx[2]->isPlaying());
     s.press();
     EXPECT_EQ(s.analytics.sink().size(), 1u) << "taps do nothing while completing";
 
     s.runFor(3.9);
     EXPECT_TRUE(s.shownTexts(7).empty());
-    EXPECT_TRUE(p.m_LevelCompleteFx1->isPlaying());
+    EXPECT_TRUE(p.celebrationFx[0]->isPlaying());
     s.runFor(0.15);
     EXPECT_EQ(s.shownTexts(7), Labels{"CLEAR!"});
-    EXPECT_FALSE(p.m_LevelCompleteFx1->isPlaying());
+    EXPECT_FALSE(p.celebrationFx[0]->isPlaying());
     EXPECT_FALSE(s.settings.hasKey("LEVEL_INDEX"));
     s.runFor(0.8);
     EXPECT_EQ(s.analytics.sink().size(), 1u) << "levelComplete runs 1 s after LevelCompleteCall";
@@ -340,15 +340,15 @@ TEST(PlayerRunCycle, CompletedRunCelebratesThenBuildsTheNextLevel) {
     EXPECT_EQ(s.settings.getInt("LEVEL_INDEX"), 2);
     EXPECT_EQ(s.settings.getFloat("LAST_PLAYED_LEVEL_LENGTH_1"), 3.f);
     EXPECT_EQ(s.settings.getFloat("LEVEL_LENGTH_1"), 3.f);
-    EXPECT_EQ(Player::m_LEVEL_INDEX, 2);
-    EXPECT_FALSE(Player::m_IS_LEVEL_COMPLETE);
-    EXPECT_FALSE(p.isDestroyingOrLevelCompletingGame);
-    EXPECT_EQ(p.m_LevelText->text, "Level 2");
-    EXPECT_EQ(p.m_PercentText->text, "0 % Completed ");
-    EXPECT_EQ(p.m_InGameLevelStartIndexText->text, "2");
-    EXPECT_EQ(p.m_InGameLevelCompleteIndexText->text, "3");
-    EXPECT_TRUE(p.m_TapToPlayText->gameObject().activeSelf());
-    EXPECT_FALSE(p.m_DynamicInstrObj->gameObject().activeSelf());
+    EXPECT_EQ(GameDirector::state().levelNumber, 2);
+    EXPECT_FALSE(GameDirector::state().celebrating);
+    EXPECT_FALSE(p.session.runEnding);
+    EXPECT_EQ(p.menuLevelLabel->text, "Level 2");
+    EXPECT_EQ(p.menuProgressLabel->text, "0 % Completed ");
+    EXPECT_EQ(p.barLevelLabel->text, "2");
+    EXPECT_EQ(p.barNextLevelLabel->text, "3");
+    EXPECT_TRUE(p.tapToPlayLabel->gameObject().activeSelf());
+    EXPECT_FALSE(p.firstLevelHint->gameObject().activeSelf());
     EXPECT_TRUE(s.inGamePanel->activeSelf());
     EXPECT_FALSE(s.retryButton->activeSelf());
     expectTheme(s, 1, Color{1.f, 1.f, 1.f, 1.f});

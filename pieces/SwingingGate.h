@@ -5,8 +5,8 @@
 namespace nb {
 
 // A gate that swings +-70 degrees about the world vertical with game time.
-class EscaObstacleRotator : public Behaviour {
-    NB_COMPONENT(EscaObstacleRotator)
+class SwingingGate : public Behaviour {
+    NB_COMPONENT_NAMED(SwingingGate, "EscaObstacleRotator")
 public:
     static constexpr float kSwingDegrees = 70.f;
 

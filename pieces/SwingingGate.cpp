@@ -1,4 +1,4 @@
-#include "pieces/EscaObstacleRotator.h"
+#include "pieces/SwingingGate.h"
 
 #include <cmath>
 
@@ -7,11 +7,11 @@
 
 namespace nb {
 
-NB_DEFINE_COMPONENT(EscaObstacleRotator)
+NB_DEFINE_COMPONENT(SwingingGate)
 
-void EscaObstacleRotator::reflect(TypeBuilder<EscaObstacleRotator>&) {}
+void SwingingGate::reflect(TypeBuilder<SwingingGate>&) {}
 
-void EscaObstacleRotator::update() {
+void SwingingGate::update() {
     // Scaled game time, so slow motion slows the swing too.
     const double t = engine().time().time();
     transform().setRotation(math::angleAxis(kSwingDegrees * float(std::sin(t)), math::kUp));

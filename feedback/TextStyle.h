@@ -16,8 +16,8 @@ namespace nb {
 class Font;
 class Sprite;
 
-struct ScriptableText {
-    NB_STRUCT(ScriptableText)
+struct TextStyle {
+    NB_STRUCT(TextStyle)
     std::string textTypeName;
     bool useIcon = false;
     std::shared_ptr<Sprite> icon;
@@ -47,16 +47,16 @@ struct ScriptableText {
 };
 
 // An authored data asset: a JSON file {"scriptableText": [style, ...]} or the same object inline.
-struct ScriptableTextTypeList {
-    NB_STRUCT(ScriptableTextTypeList)
+struct TextStyleList {
+    NB_STRUCT(TextStyleList)
     std::string name;  // the asset path it came from
-    std::vector<ScriptableText> scriptableText;
+    std::vector<TextStyle> entries;
 
-    int listSize() const { return int(scriptableText.size()); }
-    const std::string& GetName(int index) const;
+    int styleCount() const { return int(entries.size()); }
+    const std::string& nameAt(int index) const;
 
-    static std::shared_ptr<ScriptableTextTypeList> loadAsset(std::string_view path, LoadContext& ctx);
-    static std::shared_ptr<ScriptableTextTypeList> fromJson(const Json& j, LoadContext& ctx);
+    static std::shared_ptr<TextStyleList> loadAsset(std::string_view path, LoadContext& ctx);
+    static std::shared_ptr<TextStyleList> fromJson(const Json& j, LoadContext& ctx);
 };
 
 }  // namespace nb

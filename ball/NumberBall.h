@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -18,24 +19,27 @@ class CameraFollow;
 
 // The player's number ball: glides from path point to path point on each release of the pointer, and
 // its trigger contacts merge, knock away, send back, lose or finish.
-class KV_PD_PlayerController : public Behaviour {
-    NB_COMPONENT(KV_PD_PlayerController)
+class NumberBall : public Behaviour {
+    NB_COMPONENT_NAMED(NumberBall, "KV_PD_PlayerController")
 public:
     // ---- set in the ball template ------------------------------------------------------------------
-    Handle<Transform> m_PlayerMesh;              // visible mesh, a child; only its local scale changes
-    Handle<TextMesh> _NumberBallText;            // the number drawn on the ball
-    float m_MaxLevelLength = 0.f;                // overwritten by level set-up: path points before the end
-    Handle<CameraFollow> _CameraFollow;          // overwritten by level set-up
-    Handle<GameObject> m_PlayerCameraBack;       // camera anchor; level set-up hands it to the camera
-    std::vector<Handle<Transform>> m_Positions;  // overwritten by level set-up: path points, then the end
+    Handle<Transform> mesh;                     // visible mesh, a child; only its local scale changes
+    Handle<TextMesh> numberLabel;               // the number drawn on the ball
+    float finishProgress = 0.f;                 // overwritten by level set-up: path points before the end
+    Handle<CameraFollow> cameraFollow;          // overwritten by level set-up
+    Handle<GameObject> cameraAnchor;            // level set-up hands it to the camera as its target
+    std::vector<Handle<Transform>> pathPoints;  // overwritten by level set-up: path points, then the end
 
     // ---- run-time state ----------------------------------------------------------------------------------
-    Vec3 m_DefaultScale{0.f};
-    Vec3 m_EndScale{0.f};
-    bool m_StackPlayerdestroyed = false;  // knock-back flag
-    int32_t m_PLAYER_2048_VALUE = 2;      // the ball's number
-    int32_t m_PositionCounter = 0;        // path entry the ball stands on or last left
-    bool m_IsShifting = false;            // input lock; only resetTime clears it
+    // Every level starts the ball at this number; it is also the number an obstacle cannot halve.
+    static constexpr int32_t kStartNumber = 2;
+
+    Vec3 restingMeshScale{0.f};
+    Vec3 moveStartMeshScale{0.f};   // the mesh shrinks from this back to resting during a move (a merge swells it)
+    bool knockedBack = false;       // an obstacle sent the ball back; cleared when the glide back ends
+    int32_t number = kStartNumber;  // the number the ball carries
+    int32_t pathIndex = 0;          // path entry the ball stands on or last left
+    bool inputLocked = false;       // no new move starts; only resetTime clears it
 
     static constexpr float kMoveDuration = 0.25f;
     static constexpr float kCentreTimeScale = 0.3f;
@@ -47,12 +51,15 @@ public:
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
 
-    // Forward move to the next path point; advances by the physics step length each frame.
-    Routine MoveToPosition(Handle<Transform> _Source, Vec3 _StartPos, Vec3 _EndPos, float duration);
+    // Forward move of `mover` to the next path point; advances by the physics step length each frame.
+    Routine moveForward(Handle<Transform> mover, Vec3 from, Vec3 to, float duration);
     // Glide back after an obstacle.
-    Routine MoveToPreviousPosition(Handle<Transform> _Source, Vec3 _StartPos, Vec3 _EndPos, float duration);
+    Routine moveBack(Handle<Transform> mover, Vec3 from, Vec3 to, float duration);
     // Restores the time scale and unlocks the ball (called by name, delayed).
     void resetTime();
+
+    // What the ball's 3D label shows (written on play frames when the number changes).
+    std::string_view labelText() const;
 
 private:
     void faceEntry(size_t index);

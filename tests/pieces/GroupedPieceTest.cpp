@@ -1,26 +1,26 @@
 #include <gtest/gtest.h>
 
-#include "pieces/GuardScript.h"
+#include "pieces/GroupedPiece.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/TextMesh.h"
 
 namespace nb {
 namespace {
 
-class GuardScriptTest : public ::testing::Test {
+class GroupedPieceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         group = engine.createObject("SET");
         group->transform().setPosition({4.f, 0.f, 10.f});
     }
-    GuardScript* piece(const char* name, Vec3 pos, const char* label) {
+    GroupedPiece* piece(const char* name, Vec3 pos, const char* label) {
         auto* go = engine.createObject(name, &group->transform());
         go->transform().setPosition(pos);
-        auto* g = go->addComponent<GuardScript>();
+        auto* g = go->addComponent<GroupedPiece>();
         if (label) {
             auto* text = engine.createObject("Text", &go->transform())->addComponent<TextMesh>();
             text->text = label;
-            g->_NumberBallText = text;
+            g->numberLabel = text;
         }
         return g;
     }
@@ -28,14 +28,14 @@ protected:
     GameObject* group = nullptr;
 };
 
-TEST_F(GuardScriptTest, LabelBecomesTheTagAndPiecesFaceTheCentreHorizontally) {
+TEST_F(GroupedPieceTest, LabelBecomesTheTagAndPiecesFaceTheCentreHorizontally) {
     auto* ball = piece("NumberBall_Clone", {4.f, 2.f, 13.f}, "8");
     auto* obstacle = piece("Obstacle_Clone", {1.f, 0.f, 10.f}, nullptr);
     obstacle->gameObject().tag = "Obstacle";
     engine.startPending();
     EXPECT_EQ(ball->gameObject().tag, "8");
     EXPECT_EQ(obstacle->gameObject().tag, "Obstacle");
-    EXPECT_EQ(ball->m_CenterPosition, Vec3(4.f, 0.f, 10.f));
+    EXPECT_EQ(ball->groupCentre, Vec3(4.f, 0.f, 10.f));
 
     engine.frame(1.0 / 60);
     // Level with the centre: the piece at z = 13 faces -Z, the one at x = 1 faces +X; no tilt.
@@ -49,16 +49,16 @@ TEST_F(GuardScriptTest, LabelBecomesTheTagAndPiecesFaceTheCentreHorizontally) {
     EXPECT_LT(glm::length(ball->transform().forward() - toCentre), 1e-5f);
 }
 
-TEST_F(GuardScriptTest, DetachRequestedAtStartDropsOnFirstTickAndRemovesAfterOneAndAHalfSeconds) {
+TEST_F(GroupedPieceTest, DetachRequestedAtStartDropsOnFirstTickAndRemovesAfterOneAndAHalfSeconds) {
     auto* g = piece("NumberBall_Clone", {4.f, 0.f, 12.f}, "2");
-    g->m_Detach = true;
+    g->detachRequested = true;
     Handle<GameObject> go = &g->gameObject();
     engine.startPending();
     engine.frame(0.1);
     ASSERT_TRUE(go);
     EXPECT_EQ(go->transform().parent(), nullptr);
     EXPECT_EQ(go->transform().position(), Vec3(4.f, 0.f, 12.f)) << "world position kept";
-    EXPECT_FALSE(g->m_Detach);
+    EXPECT_FALSE(g->detachRequested);
     const Quat facing = go->transform().rotation();
 
     for (int i = 0; i < 13; ++i) engine.frame(0.1);  // 1.4 s after detaching

@@ -1,11 +1,11 @@
-#include "ball/KV_PD_PlayerController.h"
+#include "ball/NumberBall.h"
 
 #include <charconv>
 #include <string_view>
 
 #include "camera/CameraFollow.h"
-#include "director/Player.h"
-#include "pieces/GuardScript.h"
+#include "director/GameDirector.h"
+#include "pieces/GroupedPiece.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
@@ -42,8 +42,8 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 Vec3 flat(Vec3 p, float y) { return Vec3(p.x, y, p.z); }
 
-GuardScript& guardOf(GameObject& piece) {
-    auto* g = piece.getComponent<GuardScript>();
+GroupedPiece& guardOf(GameObject& piece) {
+    auto* g = piece.getComponent<GroupedPiece>();
     if (!g) throw ContentError("\"" + piece.name + "\" has no GuardScript");
     return *g;
 }
@@ -60,159 +60,163 @@ Rigidbody& looseBody(GameObject& piece, float drag) {
 
 }  // namespace
 
-NB_DEFINE_COMPONENT(KV_PD_PlayerController)
+NB_DEFINE_COMPONENT(NumberBall)
 
-void KV_PD_PlayerController::reflect(TypeBuilder<KV_PD_PlayerController>& t) {
-    t.field("m_PlayerMesh", &KV_PD_PlayerController::m_PlayerMesh)
-        .field("_NumberBallText", &KV_PD_PlayerController::_NumberBallText)
-        .field("m_MaxLevelLength", &KV_PD_PlayerController::m_MaxLevelLength)
-        .field("_CameraFollow", &KV_PD_PlayerController::_CameraFollow)
-        .field("m_PlayerCameraBack", &KV_PD_PlayerController::m_PlayerCameraBack)
-        .field("m_Positions", &KV_PD_PlayerController::m_Positions)
-        .method("resetTime", &KV_PD_PlayerController::resetTime);
+void NumberBall::reflect(TypeBuilder<NumberBall>& t) {
+    t.field("m_PlayerMesh", &NumberBall::mesh)
+        .field("_NumberBallText", &NumberBall::numberLabel)
+        .field("m_MaxLevelLength", &NumberBall::finishProgress)
+        .field("_CameraFollow", &NumberBall::cameraFollow)
+        .field("m_PlayerCameraBack", &NumberBall::cameraAnchor)
+        .field("m_Positions", &NumberBall::pathPoints)
+        .method("resetTime", &NumberBall::resetTime);
 }
 
 // ---- movement ----------------------------------------------------------------------------------------
 
-void KV_PD_PlayerController::faceEntry(size_t index) {
-    if (index >= m_Positions.size())
+void NumberBall::faceEntry(size_t index) {
+    if (index >= pathPoints.size())
         throw ContentError("ball path of \"" + gameObject().name + "\" has fewer than two entries");
     Transform& self = transform();
     // Turn about the vertical only: look at the point at the ball's own height.
-    self.lookAt(flat(m_Positions[index]->position(), self.position().y));
+    self.lookAt(flat(pathPoints[index]->position(), self.position().y));
 }
 
-void KV_PD_PlayerController::start() {
-    m_DefaultScale = m_PlayerMesh->localScale();
-    m_PositionCounter = 0;
+void NumberBall::start() {
+    restingMeshScale = mesh->localScale();
+    pathIndex = 0;
     faceEntry(1);
 }
 
-void KV_PD_PlayerController::update() {
-    if (!Player::m_IS_GAME_PLAYING || Player::m_PlayerDestroyActivated) return;
+void NumberBall::update() {
+    DirectorState& run = GameDirector::state();
+    if (!run.runInProgress || run.ballLost) return;
 
-    TextMesh& label = *_NumberBallText;
-    if (shownValue_ != m_PLAYER_2048_VALUE) {
+    TextMesh& label = *numberLabel;
+    if (shownValue_ != number) {
         label.setText(numberText());
-        shownValue_ = m_PLAYER_2048_VALUE;
+        shownValue_ = number;
     }
 
     const Input* input = engine().services().input;
-    const size_t count = m_Positions.size();
-    if (input && input->getMouseButtonUp(0) && !m_IsShifting && m_PositionCounter >= 0 &&
-        size_t(m_PositionCounter) + 1 < count) {
-        const size_t i = size_t(m_PositionCounter);
+    const size_t count = pathPoints.size();
+    if (input && input->getMouseButtonUp(0) && !inputLocked && pathIndex >= 0 && size_t(pathIndex) + 1 < count) {
+        const size_t i = size_t(pathIndex);
         startRoutine(
-            MoveToPosition(&transform(), m_Positions[i]->position(), m_Positions[i + 1]->position(), kMoveDuration));
+            moveForward(&transform(), pathPoints[i]->position(), pathPoints[i + 1]->position(), kMoveDuration));
     }
 
     // Once the finish has reported the full length, the counter must not take it back before the
     // director has seen the report.
-    if (!Player::m_LEVEL_COMPLETED) Player::m_CurrentLevelProgress = float(m_PositionCounter);
+    if (!run.finishReachedReport) run.levelProgress = float(pathIndex);
 }
 
-Routine KV_PD_PlayerController::MoveToPosition(Handle<Transform> _Source, Vec3 _StartPos, Vec3 _EndPos,
-                                               float duration) {
-    m_IsShifting = true;
+Routine NumberBall::moveForward(Handle<Transform> mover, Vec3 from, Vec3 to, float duration) {
+    inputLocked = true;
     float t = 0.f;
     while (t < duration) {
         // Steps by the physics step length, not the frame time: slow motion does not slow the ball.
         t += engine().time().fixedDeltaTime();
         const float f = math::clamp01(t / duration);
-        Transform& src = *_Source;
+        Transform& src = *mover;
         const float y = src.position().y;
-        src.setPosition(math::lerp(flat(_StartPos, y), flat(_EndPos, y), f));
-        m_PlayerMesh->setLocalScale(math::lerp(m_EndScale, m_DefaultScale, f));
+        src.setPosition(math::lerp(flat(from, y), flat(to, y), f));
+        mesh->setLocalScale(math::lerp(moveStartMeshScale, restingMeshScale, f));
 
-        if (Player::m_PlayerDestroyActivated) {
+        if (GameDirector::state().ballLost) {
             // Lost: throw the ball back and up off the path and let the camera stop.
             t = duration;
-            _CameraFollow->setEnabled(false);
+            cameraFollow->setEnabled(false);
             Rigidbody* rb = gameObject().getComponent<Rigidbody>();
             if (!rb) throw ContentError("ball \"" + gameObject().name + "\" has no Rigidbody");
             rb->setConstraints(RigidbodyConstraints::None);
             rb->addForce((-transform().forward() + math::kUp) * kLostPush, ForceMode::Force);
             break;
         }
-        if (m_StackPlayerdestroyed) {
+        if (knockedBack) {
             // An obstacle: this move ends and a glide back to the point we came from takes over.
             t = duration;
-            const size_t back = size_t(m_PositionCounter);
-            if (back >= m_Positions.size()) throw ContentError("ball path index out of range");
-            startRoutine(MoveToPreviousPosition(_Source, src.position(), m_Positions[back]->position(), kMoveDuration));
+            const size_t back = size_t(pathIndex);
+            if (back >= pathPoints.size()) throw ContentError("ball path index out of range");
+            startRoutine(moveBack(mover, src.position(), pathPoints[back]->position(), kMoveDuration));
         }
         co_await nextFrame();
     }
 
-    if (!Player::m_PlayerDestroyActivated && !m_StackPlayerdestroyed) {
-        Transform& src = *_Source;
-        src.setPosition(flat(_EndPos, src.position().y));
-        ++m_PositionCounter;
+    if (!GameDirector::state().ballLost && !knockedBack) {
+        Transform& src = *mover;
+        src.setPosition(flat(to, src.position().y));
+        ++pathIndex;
         // At the last entry the ball keeps the facing it arrived with.
-        if (size_t(m_PositionCounter) + 1 < m_Positions.size()) faceEntry(size_t(m_PositionCounter) + 1);
+        if (size_t(pathIndex) + 1 < pathPoints.size()) faceEntry(size_t(pathIndex) + 1);
     }
-    m_PlayerMesh->setLocalScale(m_DefaultScale);
-    m_EndScale = m_DefaultScale;
+    mesh->setLocalScale(restingMeshScale);
+    moveStartMeshScale = restingMeshScale;
     // The lock stays: only resetTime releases it.
 }
 
-Routine KV_PD_PlayerController::MoveToPreviousPosition(Handle<Transform> _Source, Vec3 _StartPos, Vec3 _EndPos,
-                                                       float duration) {
-    m_IsShifting = true;
+Routine NumberBall::moveBack(Handle<Transform> mover, Vec3 from, Vec3 to, float duration) {
+    inputLocked = true;
     float t = 0.f;
     while (t < duration) {
         t += engine().time().fixedDeltaTime();
-        Transform& src = *_Source;
+        Transform& src = *mover;
         const float y = src.position().y;
-        src.setPosition(math::lerp(flat(_StartPos, y), flat(_EndPos, y), math::clamp01(t / duration)));
+        src.setPosition(math::lerp(flat(from, y), flat(to, y), math::clamp01(t / duration)));
         co_await nextFrame();
     }
-    Transform& src = *_Source;
-    src.setPosition(flat(_EndPos, src.position().y));
-    m_StackPlayerdestroyed = false;
+    Transform& src = *mover;
+    src.setPosition(flat(to, src.position().y));
+    knockedBack = false;
 }
 
-void KV_PD_PlayerController::resetTime() {
+void NumberBall::resetTime() {
     engine().time().setTimeScale(1.f);
-    m_IsShifting = false;
+    inputLocked = false;
+}
+
+std::string_view NumberBall::labelText() const {
+    const TextMesh* label = numberLabel.get();
+    return label ? std::string_view(label->text) : std::string_view();
 }
 
 // ---- contact rules -----------------------------------------------------------------------------------
 
-const std::string& KV_PD_PlayerController::numberText() {
+const std::string& NumberBall::numberText() {
     // Rebuilt only when the number changes.
-    if (textValue_ != m_PLAYER_2048_VALUE || text_.empty()) {
+    if (textValue_ != number || text_.empty()) {
         char buf[16];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, m_PLAYER_2048_VALUE);
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, number);
         (void)ec;
         text_.assign(buf, end);
-        textValue_ = m_PLAYER_2048_VALUE;
+        textValue_ = number;
     }
     return text_;
 }
 
-void KV_PD_PlayerController::onTriggerEnter(Collider& other) {
+void NumberBall::onTriggerEnter(Collider& other) {
     GameObject& o = other.gameObject();
     // Each rule reads the tag afresh: an earlier rule may have changed it.
     if (o.tag == kCentreTag) centreRule(o);
     if (o.tag == kFinishTag) {
-        Player::m_CurrentLevelProgress = m_MaxLevelLength;
-        Player::m_LEVEL_COMPLETED = true;
+        DirectorState& run = GameDirector::state();
+        run.levelProgress = finishProgress;
+        run.finishReachedReport = true;
     }
-    if (!m_StackPlayerdestroyed) {
+    if (!knockedBack) {
         if (o.tag == numberText()) mergeRule(o);
         else if (startsWith(o.name, kNumberBallPrefix) && !o.getComponent<Rigidbody>()) knockAwayRule(o);
     }
     if (o.tag == kObstacleTag) obstacleRule();
 }
 
-void KV_PD_PlayerController::onTriggerExit(Collider& other) {
+void NumberBall::onTriggerExit(Collider& other) {
     GameObject& o = other.gameObject();
     // A centre acts once.
     if (o.tag == kCentreTag) o.tag.assign(kUsedCentreTag);
 }
 
-void KV_PD_PlayerController::centreRule(GameObject& centre) {
+void NumberBall::centreRule(GameObject& centre) {
     engine().time().setTimeScale(kCentreTimeScale);
     invoke("resetTime", kCentreResetDelay);
 
@@ -223,7 +227,7 @@ void KV_PD_PlayerController::centreRule(GameObject& centre) {
             GameObject& g = piece->gameObject();
             if (!startsWith(g.name, kNumberBallPrefix) && !startsWith(g.name, kObstaclePrefix)) continue;
             looseBody(g, kReleasedDrag);
-            guardOf(g).m_Detach = true;
+            guardOf(g).detachRequested = true;
         }
     }
 
@@ -242,23 +246,23 @@ void KV_PD_PlayerController::centreRule(GameObject& centre) {
     }
 }
 
-void KV_PD_PlayerController::throwPiece(GameObject& piece) {
+void NumberBall::throwPiece(GameObject& piece) {
     Rigidbody& rb = looseBody(piece, kThrownDrag);
-    guardOf(piece).m_Detach = true;
+    guardOf(piece).detachRequested = true;
     // Inside a physics step deltaTime is the step length.
     rb.addForce(math::kUp * (kThrowImpulsePerSecond * engine().time().deltaTime()), ForceMode::Impulse);
 }
 
-void KV_PD_PlayerController::mergeRule(GameObject& other) {
+void NumberBall::mergeRule(GameObject& other) {
     Transform* group = other.transform().parent();
     if (!group) throw ContentError("merged number ball \"" + other.name + "\" has no group");
     // The rest of the group can no longer merge or act as an obstacle.
     for (Transform* member : group->children()) member->gameObject().tag.assign(kUntagged);
 
-    m_EndScale = m_DefaultScale * kMergeSwell;
-    m_PlayerMesh->setLocalScale(m_EndScale);
+    moveStartMeshScale = restingMeshScale * kMergeSwell;
+    mesh->setLocalScale(moveStartMeshScale);
     // Wraps like 32-bit arithmetic instead of overflowing.
-    m_PLAYER_2048_VALUE = int32_t(uint32_t(m_PLAYER_2048_VALUE) * 2u);
+    number = int32_t(uint32_t(number) * 2u);
 
     if (!other.getComponent<Rigidbody>()) {
         throwPiece(other);
@@ -266,21 +270,22 @@ void KV_PD_PlayerController::mergeRule(GameObject& other) {
     }
 }
 
-void KV_PD_PlayerController::knockAwayRule(GameObject& other) {
+void NumberBall::knockAwayRule(GameObject& other) {
     // Its guard removes it 1.5 s after it detaches.
     throwPiece(other);
 }
 
-void KV_PD_PlayerController::obstacleRule() {
-    if (m_PLAYER_2048_VALUE == 2) {
+void NumberBall::obstacleRule() {
+    if (number == kStartNumber) {
         invoke("resetTime", kObstacleResetDelay);
-        Player::m_PlayerDestroyActivated = true;
-        Player::isDestroyFlag = true;
+        DirectorState& run = GameDirector::state();
+        run.ballLost = true;
+        run.runLostReport = true;
         return;
     }
-    m_PLAYER_2048_VALUE /= 2;
+    number /= 2;
     invoke("resetTime", kObstacleResetDelay);
-    m_StackPlayerdestroyed = true;
+    knockedBack = true;
 }
 
 }  // namespace nb

@@ -1,4 +1,4 @@
-#include "pieces/GuardScript.h"
+#include "pieces/GroupedPiece.h"
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -6,31 +6,31 @@
 
 namespace nb {
 
-NB_DEFINE_COMPONENT(GuardScript)
+NB_DEFINE_COMPONENT(GroupedPiece)
 
-void GuardScript::reflect(TypeBuilder<GuardScript>& t) {
-    t.field("m_Detach", &GuardScript::m_Detach)
-        .field("m_CenterPosition", &GuardScript::m_CenterPosition)
-        .field("_NumberBallText", &GuardScript::_NumberBallText);
+void GroupedPiece::reflect(TypeBuilder<GroupedPiece>& t) {
+    t.field("m_Detach", &GroupedPiece::detachRequested)
+        .field("m_CenterPosition", &GroupedPiece::groupCentre)
+        .field("_NumberBallText", &GroupedPiece::numberLabel);
 }
 
-void GuardScript::start() {
+void GroupedPiece::start() {
     // A guard always stands in a group; the group's position is the centre it faces.
     Transform* parent = transform().parent();
     if (!parent) throw ContentError("GuardScript on \"" + gameObject().name + "\" has no parent group");
-    m_CenterPosition = parent->position();
+    groupCentre = parent->position();
     // The label's number becomes the tag, which is what the ball's merge test compares.
-    if (TextMesh* label = _NumberBallText.get()) gameObject().tag = label->text;
+    if (TextMesh* label = numberLabel.get()) gameObject().tag = label->text;
 }
 
-void GuardScript::update() {
+void GroupedPiece::update() {
     Transform& self = transform();
     if (self.parent()) {
         const Vec3 own = self.position();
-        self.lookAt(Vec3(m_CenterPosition.x, own.y, m_CenterPosition.z));
+        self.lookAt(Vec3(groupCentre.x, own.y, groupCentre.z));
     }
-    if (m_Detach) {
-        m_Detach = false;
+    if (detachRequested) {
+        detachRequested = false;
         self.setParent(nullptr, true);
         engine().destroy(&gameObject(), kRemoveDelay);
     }

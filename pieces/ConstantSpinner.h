@@ -5,8 +5,8 @@
 namespace nb {
 
 // Spins its object about its own vertical axis at a constant 50 degrees per second.
-class InfiniteRotate : public Behaviour {
-    NB_COMPONENT(InfiniteRotate)
+class ConstantSpinner : public Behaviour {
+    NB_COMPONENT_NAMED(ConstantSpinner, "InfiniteRotate")
 public:
     static constexpr float kDegreesPerSecond = 50.f;
 
