@@ -672,7 +672,7 @@ void Engine::frame(double unscaledDelta) {
     compactLists();
     for (EngineSystem* s : systems_) s->render();
     for (EngineSystem* s : systems_) s->endFrame();
-    if (services_.settings) services_.settings->flush();
+    if (services_.settings) services_.settings->flushIfDue();
     inFrame_ = false;
 }
 
