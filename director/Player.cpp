@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,10 +25,17 @@
 #include "platform/services/Log.h"
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
+#include "platform/time/ProcessClock.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace nb {
+
+namespace {
+// The level number grows without limit, but it is a 32-bit integer in the store: it stops at the
+// largest value rather than overflow.
+int32_t nextLevelNumber(int32_t n) { return n < INT32_MAX ? n + 1 : n; }
+}  // namespace
 
 NB_DEFINE_COMPONENT(Player)
 
@@ -133,7 +141,7 @@ void Player::resetClassState() {
 
 // ---- start-up -------------------------------------------------------------------------------------
 
-void Player::awake() { startTime = float(engine().time().realtimeSinceStartup()); }
+void Player::awake() { startTime = float(secondsSinceProcessStart()); }
 
 void Player::start() {
     Engine& e = engine();
@@ -142,7 +150,7 @@ void Player::start() {
     if (Analytics* a = e.services().analytics; a && !a->initialized() && e.services().settings)
         a->initialize(e.services().settings->file().parent_path(), std::string(appVersion()));
 
-    e.log().info("Duration: " + floatText(float(e.time().realtimeSinceStartup()) - startTime));
+    e.log().info("Duration: " + floatText(float(secondsSinceProcessStart()) - startTime));
 
     Transform& cam = m_MainCamera->transform();
     m_CameraStartPos = cam.position();
@@ -361,7 +369,7 @@ void Player::levelComplete() {
     if (Analytics* a = engine().services().analytics)
         a->progressionEvent(ProgressionStatus::Complete, appVersion(), levelLabel(),
                             s.getInt(keyFor("LEVEL_SCORE_", m_LEVEL_INDEX), 0));
-    s.setInt("LEVEL_INDEX", s.getInt("LEVEL_INDEX", 1) + 1);
+    s.setInt("LEVEL_INDEX", nextLevelNumber(s.getInt("LEVEL_INDEX", 1)));
     m_CoinScoreValue = 0;
     updateMenuText();
     initialiseLevel();
@@ -418,7 +426,7 @@ void Player::updateMenuText() {
     setText(m_InGameLevelScoreText, decimal(coinTotal_));
     shownCoinScore_ = coinTotal_;
     setText(m_InGameLevelStartIndexText, decimal(n));
-    setText(m_InGameLevelCompleteIndexText, decimal(n + 1));
+    setText(m_InGameLevelCompleteIndexText, decimal(nextLevelNumber(n)));
     m_InGameLevelProgressBarImage->fillAmount = 0.f;
 }
 
