@@ -1,9 +1,9 @@
 #include "platform/content/ContentLoader.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/services/RegularFile.h"
 
 namespace nb {
 
@@ -40,7 +40,14 @@ public:
     void resolveReference(std::string_view ref, std::function<std::string(Object*)> apply) override {
         pending_.push_back({std::string(ref), std::move(apply), pointer()});
     }
-    GameObject* loadTemplate(std::string_view path) override { return loader_.loadTemplate(path); }
+    // The template's own errors name its file; say which field of this file led there, too.
+    GameObject* loadTemplate(std::string_view path) override {
+        try {
+            return loader_.loadTemplate(path);
+        } catch (const ContentLoadError& e) {
+            throw ContentLoadError(std::string(e.what()) + " (used by " + file_ + ": " + pointer() + ")");
+        }
+    }
     std::shared_ptr<void> loadAsset(std::type_index type, std::string_view path, const AssetLoader& l) override {
         return loader_.asset(type, path, l, *this);
     }
@@ -102,6 +109,7 @@ private:
     void buildChildren(const Json& j, GameObject& o);
     void readId(const Json& j, Object* o);
     GameObject* newObject(const std::string& name, Transform* parent) {
+        loader_.spendObjects(1, *this);
         Engine& e = loader_.engine();
         return asTemplate_ ? e.createTemplateObject(name, parent) : e.createObject(name, parent);
     }
@@ -215,12 +223,8 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
     GameObject* tmpl;
     {
         LoadScope s(*this, "instance");
-        try {
-            tmpl = loader_.loadTemplate(j["instance"].get<std::string>());
-        } catch (const ContentLoadError& e) {
-            // The template's own message names its file; say where it was used too.
-            throw ContentLoadError(std::string(e.what()) + " (used by " + file_ + ": " + pointer() + ")");
-        }
+        tmpl = loadTemplate(j["instance"].get<std::string>());
+        loader_.spendObjects(ContentLoader::hierarchySize(*tmpl), *this);
     }
     Engine& e = loader_.engine();
     GameObject* o = asTemplate_ ? e.cloneAsTemplate(*tmpl, parent) : e.instantiate(*tmpl, parent);
@@ -247,6 +251,16 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
 }
 
 GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
+    // Children in children and templates in templates recurse: past a depth no real content needs,
+    // stop with a message rather than run out of stack.
+    struct Depth {
+        int& d;
+        explicit Depth(int& depth) : d(++depth) {}
+        ~Depth() { --d; }
+    } depth(loader_.depth_);
+    if (loader_.depth_ > ContentLoader::kMaxDepth)
+        fail("objects are nested more than " + std::to_string(ContentLoader::kMaxDepth) +
+             " deep (children and template instances)");
     if (!j.is_object()) fail("expected an object, found " + jsonTypeName(j));
     if (j.contains("instance")) return buildInstance(j, parent);
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -297,6 +311,19 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
 
 // ---- the loader ------------------------------------------------------------------------------------------
 
+size_t ContentLoader::hierarchySize(const GameObject& root) {
+    size_t n = 1;
+    for (Transform* c : root.transform().children()) n += hierarchySize(c->gameObject());
+    return n;
+}
+
+void ContentLoader::spendObjects(size_t count, LoadContext& ctx) {
+    if (count > kMaxObjects - std::min(objectsBuilt_, kMaxObjects))
+        ctx.fail("the content expands to more than " + std::to_string(kMaxObjects) +
+                 " objects (templates instancing templates multiply)");
+    objectsBuilt_ += count;
+}
+
 ContentLoader::ContentLoader(Engine& engine, std::filesystem::path contentRoot) : engine_(engine) {
     std::error_code ec;
     root_ = std::filesystem::canonical(contentRoot, ec);
@@ -327,11 +354,9 @@ const Json& ContentLoader::readJson(std::string_view path, const std::string& fo
     } catch (const ContentLoadError& e) {
         throw ContentLoadError(forFile + ": " + e.what());
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) throw ContentLoadError(std::string(path) + ": cannot read the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    const FileRead file = readRegularFile(full, kMaxFileBytes);
+    if (!file) throw ContentLoadError(std::string(path) + ": cannot read the file: " + file.error);
+    const std::string& text = file.text;
     Json j;
     try {
         j = Json::parse(text);
@@ -341,6 +366,12 @@ const Json& ContentLoader::readJson(std::string_view path, const std::string& fo
         auto pos = msg.find("] ");
         throw ContentLoadError(std::string(path) + ": invalid JSON at " + lineAndColumn(text, e.byte ? e.byte - 1 : 0) +
                                ": " + (pos == std::string::npos ? msg : msg.substr(pos + 2)));
+    } catch (const nlohmann::json::exception& e) {
+        // Not only syntax: a number beyond a double is the parser's range error.
+        std::string msg = e.what();
+        auto pos = msg.find("] ");
+        throw ContentLoadError(std::string(path) +
+                               ": invalid JSON: " + (pos == std::string::npos ? msg : msg.substr(pos + 2)));
     }
     return files_.emplace(std::string(path), std::move(j)).first->second;
 }
