@@ -142,6 +142,10 @@ void GameApp::boot() {
     registerAllComponents();
     resetGameClassState();
     loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
+    if (options_.onContentError) {
+        loader_->recordOrigins();
+        engine_->setContentErrorListener(options_.onContentError);
+    }
     loader_->loadScene(options_.scene);
     setFrameRateReadoutShown(*engine_, options_.showFps);
     engine_->startPending();

@@ -228,6 +228,7 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
     }
     Engine& e = loader_.engine();
     GameObject* o = asTemplate_ ? e.cloneAsTemplate(*tmpl, parent) : e.instantiate(*tmpl, parent);
+    loader_.noteOrigin(*o, file_ + ": " + pointer());
     applyCommon(*o, j, false);
     readId(j, o);
     if (j.contains("overrides")) {
@@ -272,6 +273,7 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
     if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
     else if (j.contains("id") && j["id"].is_string()) name = j["id"].get<std::string>();
     GameObject* o = newObject(name, parent);
+    loader_.noteOrigin(*o, file_ + ": " + pointer());
     applyCommon(*o, j, false);
     readId(j, o);
     if (j.contains("components")) {
@@ -297,6 +299,7 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
             }
             if (!info->create) fail("component type \"" + type + "\" cannot be created from content");
             c = o->addComponent(info->create());
+            loader_.noteOrigin(*c, file_ + ": " + pointer());
             if (cj.contains("id")) {
                 LoadScope is(*this, "id");
                 if (!cj["id"].is_string()) fail("expected an id string");
@@ -310,6 +313,15 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
 }
 
 // ---- the loader ------------------------------------------------------------------------------------------
+
+void ContentLoader::noteOrigin(const Object& o, const std::string& where) {
+    if (recordOrigins_) origins_[{o.slot(), o.generation()}] = where;
+}
+
+std::string ContentLoader::originOf(const Object& o) const {
+    const auto it = origins_.find({o.slot(), o.generation()});
+    return it == origins_.end() ? std::string() : it->second;
+}
 
 size_t ContentLoader::hierarchySize(const GameObject& root) {
     size_t n = 1;

@@ -49,6 +49,12 @@ public:
     std::shared_ptr<void> asset(std::type_index type, std::string_view path, const LoadContext::AssetLoader& loader,
                                 LoadContext& ctx);
     const Json& readJson(std::string_view path, const std::string& forFile);
+    // Where each object and component came from ("scenes/main.json: /objects/3/components/0"), kept from
+    // now on when asked (for validation); empty for what content did not build directly.
+    void recordOrigins() { recordOrigins_ = true; }
+    std::string originOf(const Object& o) const;
+    void noteOrigin(const Object& o, const std::string& where);
+
     // Objects built so far, template instances counted whole.
     size_t objectsBuilt() const { return objectsBuilt_; }
     static size_t hierarchySize(const GameObject& root);
@@ -63,7 +69,9 @@ private:
     std::vector<std::string> loadingTemplates_;         // to report a template that contains itself
     void spendObjects(size_t count, LoadContext& ctx);  // fails past the budget
     size_t objectsBuilt_ = 0;
-    int depth_ = 0;  // of objects being built, across template files
+    bool recordOrigins_ = false;
+    std::map<std::pair<uint32_t, uint32_t>, std::string> origins_;  // by slot and generation
+    int depth_ = 0;                                                 // of objects being built, across template files
 };
 
 }  // namespace nb

@@ -146,6 +146,9 @@ public:
         }
     }
     uint64_t contentErrorCount() const { return contentErrors_; }
+    // Hears every content error a handler meets, before the once-per-handler log (content validation).
+    using ContentErrorListener = std::function<void(const char* handler, const Object& where, const std::exception&)>;
+    void setContentErrorListener(ContentErrorListener listener) { contentErrorListener_ = std::move(listener); }
 
     // Hooks for systems: the live behaviours of an object receive physics and pointer events. An
     // object already asked to be destroyed takes part in no new event: a level torn down by a button
@@ -231,6 +234,7 @@ private:
     uint32_t nextRoutineId_ = 1;
     std::unordered_set<uint64_t> reportedErrors_;
     uint64_t contentErrors_ = 0;
+    ContentErrorListener contentErrorListener_;
     bool inFrame_ = false;
     Engine* previous_ = nullptr;
 };
