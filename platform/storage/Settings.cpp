@@ -88,7 +88,7 @@ ReadResult readStore(const fs::path& path) {
             return bad(file.error);
         case FileRead::Status::NotRegular:
         case FileRead::Status::Failed:
-            return bad("cannot read it: " + file.error, ReadResult::State::Unreadable);
+            return bad(file.error, ReadResult::State::Unreadable);
     }
     const std::string& text = file.text;
 
@@ -289,8 +289,8 @@ void Settings::load() {
         // and saving over it would set progress back, so nothing is touched.
         unreadable_ = true;
         loadResult_ = LoadResult::Unreadable;
-        error("settings: " + file_.string() + " " + main.reason +
-              "; it is left as it is, and this session runs on defaults in memory without saving");
+        error("settings: " + file_.string() + " cannot be read (" + main.reason +
+              "); it is left as it is, and this session runs on defaults in memory without saving");
         return;
     }
 
