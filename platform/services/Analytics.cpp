@@ -179,7 +179,7 @@ void Analytics::reportFailure(const std::string& what) {
     // Once per session: a full or read-only disk would otherwise repeat this on every event.
     if (failureReported_) return;
     failureReported_ = true;
-    const std::string message = "analytics: " + what + "; events are kept in memory only";
+    const std::string message = "analytics: " + what + "; events are not written while this lasts";
     if (log_) {
         log_->warn(message);
     } else {
