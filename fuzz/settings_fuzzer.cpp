@@ -23,9 +23,11 @@ const fs::path& dir() {
         const fs::path parent = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string name = (parent / "numberball-fuzz-settings-XXXXXX").string();
         if (!::mkdtemp(name.data())) std::abort();
+        // Kept apart from `d`, whose destructor runs before this handler at exit.
+        static const std::string* const made = new std::string(name.c_str());
         std::atexit([] {
             std::error_code ignored;
-            fs::remove_all(dir(), ignored);
+            fs::remove_all(*made, ignored);
         });
         return fs::path(name);
     }();
