@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -261,7 +262,10 @@ bool Settings::moveAside(const fs::path& damaged) {
     int seq = 0;
     for (const fs::path& p : corruptFiles()) {
         const std::string name = p.filename().string();
-        if (name.starts_with(base)) seq = std::max(seq, std::atoi(name.c_str() + base.size()) + 1);
+        if (!name.starts_with(base)) continue;
+        int n = 0;
+        const char* digits = name.c_str() + base.size();
+        if (std::from_chars(digits, name.c_str() + name.size(), n).ec == std::errc()) seq = std::max(seq, n + 1);
     }
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".corrupt-%s-%03d", stamp, seq);
