@@ -94,11 +94,9 @@ void GameApp::boot() {
     analytics_ = std::make_unique<Analytics>(log_.get(), clock_.get());
     // The director initialises it at start-up, in the data directory beside the settings file.
 
-    if (options_.headless) {
-        // No device, no desktop: offscreen GL for screenshots, silent audio.
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-    }
+    // A headless run draws offscreen (the window asks SDL for that driver itself) and plays into the
+    // null audio backend; it leaves the process environment alone, so a window opened after it in the
+    // same process (the auto-player solves levels headless first) is a real window.
     if (options_.render) {
         WindowOptions wo;
         wo.offscreen = options_.headless;

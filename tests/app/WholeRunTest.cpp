@@ -10,6 +10,7 @@
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "app/GameHooks.h"
+#include "audio/SoundManager.h"
 #include "ball/NumberBall.h"
 #include "director/GameDirector.h"
 #include "platform/core/Engine.h"
@@ -17,8 +18,10 @@
 #include "platform/input/Input.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/LocalDate.h"
 #include "platform/storage/Settings.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 
 namespace nb {
@@ -271,6 +274,52 @@ TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
     EXPECT_EQ(events[1]["labels"], Json::array({events[1]["version"], "LEVEL_8"}));
     EXPECT_EQ(events[2]["labels"], Json::array({events[2]["version"], "LEVEL_8"}));
     EXPECT_EQ(events[3]["labels"], Json::array({"LEVEL_8"}));
+}
+
+TEST_F(WholeRun, APressTakenByAButtonNeitherStartsARunNorMovesTheBall) {
+    GameApp app(options());
+    app.boot();
+    frames(app, 3);
+    SoundManager* sound = app.engine().findObjectOfType<SoundManager>();
+    ASSERT_NE(sound, nullptr);
+    const bool wasOn = SoundManager::state().soundOn;
+    pressUi(app, Handle<GameObject>(&sound->soundButton->gameObject()));
+    frames(app, 20);
+    EXPECT_NE(SoundManager::state().soundOn, wasOn) << "the sound button switches";
+    EXPECT_FALSE(GameDirector::state().runInProgress) << "the press on the sound button started the run";
+    EXPECT_EQ(ball(app).pathIndex, 0);
+    EXPECT_TRUE(app.analytics().sink().empty());
+
+    // During a run, a tap on the switch does not move the ball either.
+    tap(app);
+    frames(app, 40);
+    ASSERT_TRUE(GameDirector::state().runInProgress);
+    const int at = ball(app).pathIndex;
+    pressUi(app, Handle<GameObject>(&sound->soundButton->gameObject()));
+    frames(app, 40);
+    EXPECT_EQ(ball(app).pathIndex, at);
+    EXPECT_EQ(SoundManager::state().soundOn, wasOn);
+}
+
+TEST_F(WholeRun, AOneFrameClickOnRetrySendsOneStart) {
+    GameApp app(options());
+    app.boot();
+    frames(app, 3);
+    GameDirector* director = app.engine().findObjectOfType<GameDirector>();
+    ASSERT_NE(director, nullptr);
+    // Straight to the menu of a lost run.
+    director->showLostMenu();
+    frames(app, 2);
+    auto* rt = director->retryButton->getComponent<RectTransform>();
+    ASSERT_NE(rt, nullptr);
+    const UiRect r = rt->screenRect();
+    app.input().queue().queuePress(r.x + r.width / 2, r.y + r.height / 2);
+    app.input().queue().queueRelease(r.x + r.width / 2, r.y + r.height / 2);
+    frames(app, 3);
+    EXPECT_FALSE(GameDirector::state().runInProgress) << "the click that retried also started the run";
+    std::vector<ProgressionStatus> statuses;
+    for (auto& e : app.analytics().sink()) statuses.push_back(e.status);
+    EXPECT_EQ(statuses, (std::vector<ProgressionStatus>{ProgressionStatus::Fail, ProgressionStatus::Start}));
 }
 
 TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
