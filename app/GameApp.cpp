@@ -59,7 +59,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
     if (options_.contentDir.empty()) options_.contentDir = findContentDir();
     if (options_.headless) {
-        options_.audioDevice = false;
+        options_.audioDevice = options_.headlessAudio;
         if (options_.screenshot.empty()) options_.render = false;
     }
 }
@@ -132,6 +132,7 @@ void GameApp::boot() {
     renderer_ = std::make_unique<Renderer>(*engine_, window_ ? RenderBackend::OpenGL : RenderBackend::Null);
     AudioSystem::Config ac;
     ac.backend = options_.audioDevice ? AudioSystem::Backend::Auto : AudioSystem::Backend::Null;
+    ac.clockedByFrames = options_.headless;  // a recording of a headless run lines up with its frames
     audio_ = std::make_unique<AudioSystem>(*engine_, ac);
     // The interface draws over the 3D pass.
     engine_->removeSystem(ui_.get());

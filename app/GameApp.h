@@ -38,9 +38,10 @@ struct AppOptions {
     std::filesystem::path dumpState;   // written when the run ends
     std::string scene = "scenes/main.json";
     bool showFps = false;
-    int startLevel = 0;       // > 0: stored as "LEVEL_INDEX" before the game starts
-    bool render = true;       // headless runs draw offscreen only when a screenshot is asked for
-    bool audioDevice = true;  // headless runs never open one
+    int startLevel = 0;          // > 0: stored as "LEVEL_INDEX" before the game starts
+    bool render = true;          // headless runs draw offscreen only when a screenshot is asked for
+    bool audioDevice = true;     // headless runs open one only when headlessAudio asks
+    bool headlessAudio = false;  // headless: play through the audio device, clocked by the frames
     bool echoLog = true;
     double frameTime = 1.0 / 60;                                      // headless fixed frame time
     std::optional<std::chrono::system_clock::time_point> fixedClock;  // tests fix the local date

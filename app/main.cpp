@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     int autoplayLevels = 0;
     cli.add_flag("--headless", o.headless, "Run without a window or an audio device, at a fixed frame time");
     cli.add_option("--frames", o.frames, "Headless: number of frames to run");
+    cli.add_flag("--audio", o.headlessAudio,
+                 "Headless: play through the audio device, in step with the frames (SDL_AUDIODRIVER=disk records it)");
     cli.add_option("--seed", o.seed,
                    "Seed of the random generator (a run with a seed and an input script repeats exactly)");
     cli.add_option("--data-dir", dataDir, "Where the settings file, the log and analytics.jsonl live");

@@ -6,8 +6,14 @@
 // when a clip ends; headless runs and tests use it and stay deterministic. Auto tries Sdl and, when
 // there is no device, logs one line and uses Null: a missing device never stops the game.
 // Voices advance in real time, so a time scale of 0 (a paused game) does not stop sounds.
+//
+// Frame-clocked device (Config::clockedByFrames): the device gets what each frame mixes for its own
+// unscaled frame time, queued, instead of pulling through a callback. Its output then lines up with the
+// frames sample for sample whatever the frame rate, which makes a headless run's sound recordable
+// (SDL_AUDIODRIVER=disk); frames wait while more than a quarter of a second is queued.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,7 @@ public:
         Backend backend = Backend::Auto;
         std::string device;       // an SDL output device name; empty = the default device
         int bufferFrames = 1024;  // the device's buffer, in frames (about 23 ms)
+        bool clockedByFrames = false;
     };
 
     // Adds itself to the engine's systems and publishes itself in engine.services().audio.
@@ -56,12 +63,18 @@ public:
 
 private:
     bool openDevice(const Config& config, std::string& error);
+    void openOrWarn(const Config& config);
+    void advanceSilently(double frames);
+    void queueFrames(int frames);
 
     Engine& engine_;
     Mixer mixer_;
     uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 = the silent backend
     bool audioInit_ = false;
-    double owedFrames_ = 0;  // the silent backend's fraction of a sample frame
+    bool clocked_ = false;
+    std::optional<Config> pendingOpen_;  // the clocked device, opened with the first frame
+    double owedFrames_ = 0;              // the fraction of a sample frame not yet mixed (silent or clocked backend)
+    std::vector<float> scratch_;         // the clocked device's mix of one frame
     std::vector<AudioSource*> sources_;
 };
 

@@ -15,7 +15,7 @@ struct WindowOptions {
     bool resizable = true;
     bool highDpi = true;      // the drawable may have more pixels than the window
     bool vsync = true;        // where the platform offers it
-    bool offscreen = false;   // no visible window: sets SDL_VIDEODRIVER=offscreen before SDL starts
+    bool offscreen = false;   // no visible window: asks SDL for its offscreen driver (the environment is left alone)
     bool preferGles = false;  // try OpenGL ES 3.0 before desktop 3.3 core
 };
 
