@@ -7,7 +7,9 @@
 #include "app/Validate.h"
 #include "platform/core/ContentError.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runCommandLine(int argc, char** argv) {
     CLI::App cli{
         "Number Ball: lift your finger to glide the ball along the path; merge equal numbers, dodge obstacles."};
     nb::AppOptions o;
@@ -74,4 +76,18 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << e.what() << "\n";
         return 3;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever escapes the command line (setting it up can throw too) still ends with a message and a code.
+    try {
+        return runCommandLine(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "error: unknown failure\n";
+    }
+    return 3;
 }

@@ -56,7 +56,8 @@ Scene build(Engine& e, Renderer& r, int count) {
     // A 20 x 25 grid in front of the camera, mostly in view.
     for (int i = 0; i < count; ++i) {
         GameObject* go = e.createObject("obj");
-        const float x = float(i % 20) - 9.5f, z = float(i / 20) * 1.2f - 6.f;
+        const int row = i / 20;
+        const float x = float(i % 20) - 9.5f, z = float(row) * 1.2f - 6.f;
         go->transform().setPosition({x * 1.1f, 0.5f, z});
         go->transform().setLocalScale(Vec3(0.7f));
         auto* mr = go->addComponent<MeshRenderer>();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite twice: plainly (with the
-# auto-player proving every shipped level) and under AddressSanitizer + UndefinedBehaviorSanitizer.
-# --quick skips the sanitizer pass.
+# Installs what is missing, checks the formatting, builds, and runs the whole test suite twice: plainly
+# (with the auto-player proving every shipped level) and under AddressSanitizer + UndefinedBehaviorSanitizer;
+# between the two, clang-tidy looks over our sources (scripts/tidy.sh). --quick skips the sanitizer pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -14,8 +14,12 @@ run_suite() {
   cmake --build "$dir" -j "$JOBS"
   (cd "$dir" && ctest --output-on-failure -j "$JOBS" ${exclude:+-LE "$exclude"})
 }
+echo "== formatting =="
+bash scripts/check_format.sh
 echo "== tests =="
 run_suite build ""
+echo "== clang-tidy =="
+JOBS=$JOBS bash scripts/tidy.sh build
 if [ "${1:-}" != "--quick" ]; then
   echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/ContentError.h"
@@ -40,7 +41,7 @@ std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path
     if (needed < 0) throw fail(std::string("cannot convert the sound: ") + SDL_GetError());
     const size_t inFrameBytes = size_t(SDL_AUDIO_BITSIZE(wav.format) / 8) * size_t(wav.channels);
     const size_t inFrames = inFrameBytes ? length / inFrameBytes : 0;
-    const size_t outFrames = size_t((double(inFrames) * kSampleRate) / wav.freq + 0.5);
+    const size_t outFrames = size_t(std::llround(double(inFrames) * kSampleRate / wav.freq));
     const size_t padBytes = needed ? inFrameBytes * size_t(wav.freq / 10 + 64) : 0;  // 0.1 s of silence
     const Uint8 silence = SDL_AUDIO_ISSIGNED(wav.format) ? 0 : 0x80;
     std::vector<Uint8> work((size_t(length) + padBytes) * size_t(needed ? cvt.len_mult : 1), silence);

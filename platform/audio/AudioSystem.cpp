@@ -20,7 +20,7 @@ constexpr int kMaxFrameMix = Mixer::kSampleRate / 3 + 1;
 constexpr Uint32 kMaxQueuedBytes = Mixer::kSampleRate / 4 * Mixer::kChannels * sizeof(float);
 }  // namespace
 
-AudioSystem::AudioSystem(Engine& engine, Config config) : engine_(engine) {
+AudioSystem::AudioSystem(Engine& engine, const Config& config) : engine_(engine) {
     sources_.reserve(64);
     clocked_ = config.clockedByFrames;
     if (clocked_) scratch_.resize(size_t(kMaxFrameMix) * Mixer::kChannels);

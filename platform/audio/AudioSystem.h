@@ -36,7 +36,7 @@ public:
 
     // Adds itself to the engine's systems and publishes itself in engine.services().audio.
     explicit AudioSystem(Engine& engine) : AudioSystem(engine, Config{}) {}
-    AudioSystem(Engine& engine, Config config);
+    AudioSystem(Engine& engine, const Config& config);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;

@@ -297,7 +297,7 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
 
 // ---- the loader ------------------------------------------------------------------------------------------
 
-ContentLoader::ContentLoader(Engine& engine, std::filesystem::path contentRoot) : engine_(engine) {
+ContentLoader::ContentLoader(Engine& engine, const std::filesystem::path& contentRoot) : engine_(engine) {
     std::error_code ec;
     root_ = std::filesystem::canonical(contentRoot, ec);
     if (ec) throw ContentLoadError(contentRoot.string() + ": the content folder cannot be opened: " + ec.message());

@@ -25,7 +25,7 @@ namespace nb {
 // Any error stops loading with one message naming the file and the JSON path inside it.
 class ContentLoader {
 public:
-    ContentLoader(Engine& engine, std::filesystem::path contentRoot);
+    ContentLoader(Engine& engine, const std::filesystem::path& contentRoot);
     ~ContentLoader();
 
     // Builds the scene's objects and wakes them (awake, enable) once everything is wired. Throws

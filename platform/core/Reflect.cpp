@@ -1,8 +1,25 @@
 #include "platform/core/Reflect.h"
 
-#include <cstdio>
+#include <array>
+#include <charconv>
+#include <string_view>
 
 namespace nb {
+
+namespace {
+
+// "#RRGGBB" or "#RRGGBBAA", two hex digits per channel and nothing else (no sign, space or lone digit).
+bool parseHexColour(std::string_view s, std::array<unsigned, 4>& rgba) {
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+    for (size_t i = 1, k = 0; i < s.size(); i += 2, ++k) {
+        const char* first = s.data() + i;
+        const auto [end, ec] = std::from_chars(first, first + 2, rgba[k], 16);
+        if (ec != std::errc{} || end != first + 2) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string jsonTypeName(const Json& j) {
     switch (j.type()) {
@@ -42,12 +59,9 @@ void readFloats(float* out, int n, const Json& j, LoadContext& ctx, const char* 
 void FieldCodec<Color>::read(Color& c, const Json& j, LoadContext& ctx) {
     if (j.is_string()) {
         std::string s = j.get<std::string>();
-        unsigned r = 0, g = 0, b = 0, a = 255;
-        bool ok = false;
-        if (s.size() == 7 && s[0] == '#') ok = std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3;
-        else if (s.size() == 9 && s[0] == '#') ok = std::sscanf(s.c_str() + 1, "%2x%2x%2x%2x", &r, &g, &b, &a) == 4;
-        if (!ok) ctx.fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", found \"" + s + "\"");
-        c = Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f};
+        std::array<unsigned, 4> v{0, 0, 0, 255};
+        if (!parseHexColour(s, v)) ctx.fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", found \"" + s + "\"");
+        c = Color{v[0] / 255.f, v[1] / 255.f, v[2] / 255.f, v[3] / 255.f};
         return;
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4))

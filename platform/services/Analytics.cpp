@@ -65,10 +65,10 @@ Analytics::~Analytics() {
     if (writer_.joinable()) writer_.join();
 }
 
-void Analytics::initialize(std::filesystem::path dataDir, std::string version, std::string sessionId) {
+void Analytics::initialize(const std::filesystem::path& dataDir, std::string version, std::string sessionId) {
     std::lock_guard lock(mutex_);
     if (initialized_) return;
-    file_ = std::move(dataDir) / "analytics.jsonl";
+    file_ = dataDir / "analytics.jsonl";
     version_ = std::move(version);
     sessionId_ = sessionId.empty() ? randomSessionId() : std::move(sessionId);
     initialized_ = true;

@@ -44,7 +44,7 @@ public:
 
     // Starts writing to <dataDir>/analytics.jsonl. An empty session id draws a random one.
     // Later calls are ignored: a session has one file, one id and one version.
-    void initialize(std::filesystem::path dataDir, std::string version, std::string sessionId = {});
+    void initialize(const std::filesystem::path& dataDir, std::string version, std::string sessionId = {});
     bool initialized() const;
 
     void progressionEvent(ProgressionStatus status, std::string_view label1, std::optional<std::string_view> label2,

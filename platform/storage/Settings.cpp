@@ -1,7 +1,9 @@
 #include "platform/storage/Settings.h"
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -295,7 +297,7 @@ void Settings::set(std::string_view key, Value v) {
     // Floats compare by bits: NaN equals itself, 0 and -0 differ.
     const auto* a = std::get_if<float>(&it->second);
     const auto* b = std::get_if<float>(&v);
-    const bool same = (a && b) ? std::memcmp(a, b, sizeof(float)) == 0 : it->second == v;
+    const bool same = (a && b) ? std::bit_cast<uint32_t>(*a) == std::bit_cast<uint32_t>(*b) : it->second == v;
     if (same) return;
     it->second = std::move(v);
     dirty_ = true;

@@ -1,13 +1,14 @@
 #include "platform/ui/UiMesh.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/TextLayout.h"
 
 namespace nb {
 
 void packColor(const Color& c, uint8_t out[4]) {
-    auto q = [](float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+    auto q = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
     out[0] = q(c.r);
     out[1] = q(c.g);
     out[2] = q(c.b);

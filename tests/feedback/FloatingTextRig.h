@@ -33,7 +33,7 @@ struct FloatingTextRig {
     Camera* camera = nullptr;
     FloatingText* service = nullptr;
 
-    FloatingTextRig(Engine& engine, std::shared_ptr<TextStyleList> styles, int poolSize) {
+    FloatingTextRig(Engine& engine, const std::shared_ptr<TextStyleList>& styles, int poolSize) {
         GameObject* camObj = engine.createObject("Main Camera");
         camObj->tag = "MainCamera";
         camera = camObj->addComponent<Camera>();

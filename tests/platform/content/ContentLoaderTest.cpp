@@ -140,6 +140,11 @@ TEST_F(ContentLoaderTest, EachKindOfErrorNamesTheFileAndThePlace) {
          R"(scene.json: /objects/0/components/0/cuont: unknown field "cuont" of Widget)"},
         {R"({"objects": [{"components": [{"type": "Widget", "count": "seven"}]}]})",
          "scene.json: /objects/0/components/0/count: expected an integer, found a string"},
+        // A colour is two hex digits per channel: a lone digit, a sign or a space is a typo, not a colour.
+        {R"({"objects": [{"components": [{"type": "Widget", "tint": "#12345g"}]}]})",
+         R"(scene.json: /objects/0/components/0/tint: expected a colour "#RRGGBB" or "#RRGGBBAA", found "#12345g")"},
+        {R"({"objects": [{"components": [{"type": "Widget", "tint": "#-1-1-1"}]}]})", R"(found "#-1-1-1")"},
+        {R"({"objects": [{"components": [{"type": "Widget", "tint": "#ff 0 00"}]}]})", R"(found "#ff 0 00")"},
         {R"({"objects": [{"components": [{"type": "Widget", "target": "ghost"}]}]})",
          R"(scene.json: /objects/0/components/0/target: reference "ghost" names nothing in this file)"},
         {R"({"objects": [{"instance": "templates/missing.json"}]})", "templates/missing.json: cannot read the file"},

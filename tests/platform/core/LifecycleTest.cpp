@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
     void onDestroy() override { g_events.push_back("destroy " + gameObject().name); }
     void ping() {
         g_events.push_back("ping " + gameObject().name +
-                           " t=" + std::to_string(int(engine().time().time() * 100 + 0.5)));
+                           " t=" + std::to_string(std::lround(engine().time().time() * 100)));
     }
     void fail() { throw ContentError("nothing here"); }
 };

@@ -132,7 +132,10 @@ TEST_F(RenderFrame, SameMeshAndMaterialBatchIntoOneDrawAndOffscreenObjectsAreCul
     addCamera({0.f, 0.f, -20.f});
     auto m = Material::create(ShaderKind::Lit, Color{0.8f, 0.8f, 0.8f, 1});
     auto other = Material::create(ShaderKind::Lit, Color{0.2f, 0.8f, 0.2f, 1});
-    for (int i = 0; i < 40; ++i) addShape(engine(), "c", "cube", m, {float(i % 8) - 4.f, float(i / 8) - 2.f, 0.f});
+    for (int i = 0; i < 40; ++i) {
+        const int row = i / 8;
+        addShape(engine(), "c", "cube", m, {float(i % 8) - 4.f, float(row) - 2.f, 0.f});
+    }
     for (int i = 0; i < 10; ++i)
         addShape(engine(), "s", "sphere", other, {float(i) - 5.f, 4.f, 0.f}, Vec3(0.f), Vec3(0.5f));
     addShape(engine(), "behind", "cube", m, {0.f, 0.f, -40.f});

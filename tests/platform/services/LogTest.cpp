@@ -1,6 +1,6 @@
-#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,21 +39,12 @@ TEST(Log, FileGetsEveryLineWholeFromManyThreads) {
         }
         for (auto& th : threads) th.join();
     }
-    // Each line must be exactly "yyyy-MM-dd HH:mm:ss.mmm [info] thread T line I": print it again from its
-    // parsed fields and compare, so an interleaved or torn line cannot pass.
+    // Each line must be exactly "yyyy-MM-dd HH:mm:ss.mmm [info] thread T line I", matched whole, so an
+    // interleaved or torn line cannot pass.
+    const std::regex wholeLine(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] thread [0-3] line (0|[1-9]\d*))");
     std::ifstream in(path);
     int lines = 0;
-    for (std::string line; std::getline(in, line); ++lines) {
-        int y, mo, d, h, mi, s, ms, t, i;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%d-%d-%d %d:%d:%d.%d [info] thread %d line %d", &y, &mo, &d, &h, &mi, &s,
-                              &ms, &t, &i),
-                  9)
-            << line;
-        char again[128];
-        std::snprintf(again, sizeof again, "%04d-%02d-%02d %02d:%02d:%02d.%03d [info] thread %d line %d", y, mo, d, h,
-                      mi, s, ms, t, i);
-        ASSERT_EQ(line, again);
-    }
+    for (std::string line; std::getline(in, line); ++lines) ASSERT_TRUE(std::regex_match(line, wholeLine)) << line;
     EXPECT_EQ(lines, 800);
 }
 

@@ -307,7 +307,8 @@ TEST_F(TextMeshRenderTest, ManyLabelsOfOneFontAreOneDrawCall) {
     for (int i = 0; i < 20; ++i) {
         GameObject* o = engine_.instantiate(*label_);
         o->getComponent<TextMesh>()->setNumber(i);
-        o->transform().setPosition({float(i % 5) - 2.f, float(i / 5) - 2.f, 3.f});
+        const int row = i / 5;
+        o->transform().setPosition({float(i % 5) - 2.f, float(row) - 2.f, 3.f});
     }
     drawFrame();
     EXPECT_EQ(ui_->stats().drawCalls, 1);

@@ -139,7 +139,7 @@ TEST(UiTextLayout, MalformedUtf8DecodesToReplacementCharacters) {
          U"\uFFFD"
          "1"},
     };
-    for (auto c : cases) {
+    for (const auto& c : cases) {
         std::u32string got;
         for (size_t i = 0; i < c.in.size();) got.push_back(decodeUtf8(c.in, i));
         EXPECT_EQ(got, c.out) << testing::PrintToString(std::string(c.in));
