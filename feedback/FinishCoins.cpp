@@ -74,7 +74,7 @@ void FinishCoins::fly(float dt) {
     timer_ += dt;
     RectTransform& target = *counter;
     const UiRect goal = target.screenRect();
-    const Vec2 to{goal.x + goal.height * 0.5f, goal.y + goal.height * 0.5f};  // the counter's coin icon
+    const Vec2 to{goal.x + goal.width * 0.5f, goal.y + goal.height * 0.5f};
     const size_t n = coins.size();
     bool any = false;
     for (size_t i = 0; i < n; ++i) {
