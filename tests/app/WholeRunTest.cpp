@@ -13,10 +13,13 @@
 #include "audio/SoundManager.h"
 #include "ball/NumberBall.h"
 #include "director/GameDirector.h"
+#include "feedback/BallFeel.h"
+#include "feedback/FinishCoins.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/LocalDate.h"
@@ -326,7 +329,7 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
     AutoPlayer solver(options(), 1);
     AutoPlayer::Result plan = solver.solve();
     ASSERT_TRUE(plan.completed) << plan.note;
-    int seenAt = -1, clearAt = -1, builtAt = -1;
+    int seenAt = -1, clearAt = -1, builtAt = -1, finalNumber = 0, paid = -1;
     {
         GameApp app(options());
         app.boot();
@@ -338,6 +341,19 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
         }
         ASSERT_TRUE(GameDirector::state().celebrating);
         seenAt = frame;
+        // The finish pays by the ball's final number, into the run's coins; the coins fly to the
+        // counter, which counts them up before the level ends.
+        finalNumber = ball(app).number;
+        auto* coins = app.engine().findObjectOfType<FinishCoins>();
+        ASSERT_NE(coins, nullptr);
+        frames(app, 1);
+        ++frame;
+        paid = coins->lastPaid();
+        EXPECT_EQ(GameDirector::state().runCoins, paid);
+        EXPECT_TRUE(coins->flying());
+        frame += until(
+            app, [&] { return !coins->flying(); }, 200);
+        EXPECT_EQ(label(app.dumpState(), "CoinText"), std::to_string(paid));
         frame += until(
             app, [&] { return labelShown(app.dumpState(), "CLEAR!"); }, 400);
         clearAt = frame;
@@ -352,9 +368,57 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
     Settings saved(dir / "data" / "settings.json");
     EXPECT_EQ(saved.getInt("LEVEL_INDEX"), 2);
     EXPECT_FLOAT_EQ(saved.getFloat("LEVEL_LENGTH_1"), saved.getFloat("LAST_PLAYED_LEVEL_LENGTH_1"));
+    EXPECT_EQ(paid, FinishCoins::payFor(finalNumber, 5));
+    EXPECT_EQ(saved.getInt("COIN_SCORE"), paid) << "the finish's coins are saved with the run";
     auto events = analyticsLines();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1]["status"], "Complete");
+}
+
+TEST(FeelRules, CoinsPaletteAndPitchFollowTheDoublings) {
+    struct Case {
+        int32_t number;
+        size_t palette;
+        int32_t coins;
+    };
+    for (const Case& c : {Case{2, 0, 5}, Case{4, 1, 10}, Case{8, 2, 15}, Case{64, 5, 30}, Case{1024, 9, 50}}) {
+        EXPECT_EQ(BallFeel::paletteIndex(c.number), c.palette) << c.number;
+        EXPECT_EQ(FinishCoins::payFor(c.number, 5), c.coins) << c.number;
+    }
+    EXPECT_FLOAT_EQ(BallFeel::mergePitch(4), 1.f);
+    EXPECT_GT(BallFeel::mergePitch(8), BallFeel::mergePitch(4));
+    EXPECT_LE(BallFeel::mergePitch(1 << 30), 2.8f);
+}
+
+TEST_F(WholeRun, TheBallShowsItsNumberColourTheReadySignAndARefusedRelease) {
+    GameApp app(options());
+    app.boot();
+    frames(app, 3);
+    auto* feel = app.engine().findObjectOfType<BallFeel>();
+    ASSERT_NE(feel, nullptr);
+    EXPECT_FALSE(feel->readyShown()) << "ready before the run";
+    EXPECT_EQ(feel->body->materials[0]->color, feel->palette[0]);
+    tap(app);  // starts the run and moves the ball: locked until the centre lets go
+    app.input().queue().queueTap(Screen::width() * 0.5f, Screen::height() * 0.4f);
+    frames(app, 3);
+    EXPECT_EQ(feel->counts().refused, 1) << "a release during the lock goes without a sign";
+    EXPECT_FALSE(feel->readyShown() && !ball(app).inputLocked);
+    until(
+        app, [&] { return !ball(app).inputLocked; }, 200);
+    frames(app, 1);
+    EXPECT_TRUE(feel->readyShown()) << "the ball can move again and does not say so";
+    // Level 1 opens with a ring of 2s: the first release that reaches it merges.
+    until(
+        app, [&] { return feel->counts().merges > 0; }, 600);
+    for (int i = 0; i < 10 && feel->counts().merges == 0; ++i) {
+        tap(app);
+        until(
+            app, [&] { return !ball(app).inputLocked || feel->counts().merges > 0; }, 200);
+    }
+    ASSERT_GT(feel->counts().merges, 0);
+    frames(app, 30);
+    EXPECT_EQ(feel->body->materials[0]->color, feel->palette[BallFeel::paletteIndex(ball(app).number)]);
+    EXPECT_NE(feel->palette[0], feel->palette[1]);
 }
 
 TEST_F(WholeRun, TheLevelAfterTheLastReusesTheFirstTemplateWithTheNextTheme) {
