@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include <SDL2/SDL.h>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "app/AutoPlayer.h"
+#include "app/ContactSheet.h"
 #include "app/GameHooks.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/ContentLoader.h"
@@ -60,7 +62,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     if (options_.contentDir.empty()) options_.contentDir = findContentDir();
     if (options_.headless) {
         options_.audioDevice = options_.headlessAudio;
-        if (options_.screenshot.empty()) options_.render = false;
+        if (options_.screenshot.empty() && options_.contactSheet.empty()) options_.render = false;
     }
 }
 
@@ -175,7 +177,17 @@ int GameApp::run() {
     if (options_.headless) {
         int frames = options_.frames;
         if (frames < 0) frames = script_ ? int(script_->lastFrame()) + 300 : 600;
-        for (int i = 0; i < frames; ++i) step();
+        ContactSheet sheet(8, 3);
+        const int every = std::max(int(std::lround(options_.sheetEvery / options_.frameTime)), 1);
+        for (int i = 0; i < frames; ++i) {
+            step();
+            if (!options_.contactSheet.empty() && renderer_ && (i + 1) % every == 0) sheet.add(*renderer_);
+        }
+        if (!options_.contactSheet.empty()) {
+            std::string error;
+            if (!sheet.write(options_.contactSheet, &error))
+                log_->error("could not write the contact sheet " + options_.contactSheet.string() + ": " + error);
+        }
         if (!options_.screenshot.empty() && !saveScreenshot(options_.screenshot))
             log_->error("could not write the screenshot " + options_.screenshot.string());
     } else {

@@ -26,6 +26,10 @@ int runCommandLine(int argc, char** argv) {
     cli.add_option("--content", contentDir, "The content folder");
     cli.add_option("--input", input, "A scripted input file (see README)")->check(CLI::ExistingFile);
     cli.add_option("--screenshot", screenshot, "Write what the player sees after the last frame, as PNG");
+    std::string sheet;
+    cli.add_option("--contact-sheet", sheet, "Headless: write a grid of frames of the run, as PNG");
+    cli.add_option("--sheet-every", o.sheetEvery, "Seconds between two frames of the contact sheet (default 0.5)")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--dump-state", dump, "Write the game's state as JSON when the run ends");
     cli.add_option("--scene", o.scene, "The scene to load, relative to the content folder");
     cli.add_flag("--show-fps", o.showFps, "Show the frame-rate readout");
@@ -46,6 +50,7 @@ int runCommandLine(int argc, char** argv) {
     o.inputScript = input;
     o.screenshot = screenshot;
     o.dumpState = dump;
+    o.contactSheet = sheet;
 
     try {
         if (*validate) {
