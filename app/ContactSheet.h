@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace nb {
 

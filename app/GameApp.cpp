@@ -27,6 +27,7 @@
 #include "platform/services/Random.h"
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
+#include "platform/storage/SettingsFlush.h"
 #include "platform/ui/UiSystem.h"
 
 namespace nb {
@@ -74,6 +75,7 @@ GameApp::~GameApp() {
     renderer_.reset();
     audio_.reset();
     physics_.reset();
+    settingsFlush_.reset();
     script_.reset();
     sdlInput_.reset();
     input_.reset();
@@ -115,8 +117,6 @@ void GameApp::boot() {
     s.random = random_.get();
     s.clock = clock_.get();
 
-    // Systems take part in the frame in the order they are added: input, UI hit-testing, physics,
-    // then drawing (3D, then the interface) and audio.
     input_ = std::make_unique<Input>(*engine_);
     if (!options_.inputScript.empty()) {
         // Throws with the file and line of a bad line.
@@ -136,9 +136,11 @@ void GameApp::boot() {
     ac.backend = options_.audioDevice ? AudioSystem::Backend::Auto : AudioSystem::Backend::Null;
     ac.clockedByFrames = options_.headless;  // a recording of a headless run lines up with its frames
     audio_ = std::make_unique<AudioSystem>(*engine_, ac);
-    // The interface draws over the 3D pass.
-    engine_->removeSystem(ui_.get());
-    engine_->addSystem(ui_.get());
+    settingsFlush_ = std::make_unique<SettingsFlush>(*engine_, *settings_);
+    // The frame's systems, in frame order (each hook runs over them in this order): the input polls first;
+    // physics steps; the 3D pass draws; audio follows its sources; the interface hit-tests after the input
+    // and draws over the 3D pass; the settings are written last.
+    engine_->addSystems({input_.get(), physics_.get(), renderer_.get(), audio_.get(), ui_.get(), settingsFlush_.get()});
 
     registerAllComponents();
     resetGameClassState();

@@ -21,6 +21,7 @@ class Physics;
 class Renderer;
 class UiSystem;
 class AudioSystem;
+class SettingsFlush;
 class Window;
 class ScriptedInputSource;
 class SdlInputSource;
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<SettingsFlush> settingsFlush_;
     std::unique_ptr<ContentLoader> loader_;
     std::unique_ptr<PlanDriver> autoDriver_;
     uint64_t framesRun_ = 0;

@@ -8,8 +8,8 @@
 #include "platform/core/Reflect.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
+#include "platform/ui/UiImage.h"
 
 namespace nb {
 
@@ -84,8 +84,8 @@ void SoundManager::toggleSound() {
 
 void SoundManager::showSwitch(bool on) {
     Button& button = *soundButton;
-    Image* image = button.targetGraphic.get();
-    if (!image) image = button.gameObject().getComponent<Image>();
+    UiImage* image = button.targetGraphic.get();
+    if (!image) image = button.gameObject().getComponent<UiImage>();
     if (!image)
         throw ContentError("the sound button \"" + button.gameObject().name + "\" has no Image to show the switch");
     // The switch also silences what the source plays on its own (its authored clip).

@@ -51,6 +51,7 @@ void buildBalls(nb::Engine& engine, float angularDrag) {
 void BM_ThousandSpheresOntoFloor(benchmark::State& state) {
     nb::Engine engine;
     nb::Physics physics(engine);
+    engine.addSystem(&physics);
     buildBalls(engine, 0.05f);
     for (auto _ : state) physics.physicsStep(kStep);
     state.counters["pairs"] = double(physics.contactPairCount());
@@ -71,6 +72,7 @@ BENCHMARK(BM_ThousandSpheresOntoFloor)
 void BM_ThousandSpheresSettled(benchmark::State& state) {
     nb::Engine engine;
     nb::Physics physics(engine);
+    engine.addSystem(&physics);
     buildBalls(engine, 1.f);
     for (int i = 0; i < 1300; ++i) physics.physicsStep(kStep);
     for (auto _ : state) physics.physicsStep(kStep);
@@ -123,6 +125,7 @@ BENCHMARK(BM_BareBulletThousandSpheres)
 void BM_StaticTriggersOneMovingBody(benchmark::State& state) {
     nb::Engine engine;
     nb::Physics physics(engine);
+    engine.addSystem(&physics);
     for (int x = 0; x < 20; ++x)
         for (int z = 0; z < 10; ++z) {
             auto* t = engine.createObject("gate")->addComponent<nb::BoxCollider>();

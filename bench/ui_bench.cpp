@@ -14,10 +14,10 @@
 #include "platform/core/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextMesh.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -46,10 +46,11 @@ struct Hud {
             if (!gl) failed = error;
         }
         ui = std::make_unique<UiSystem>(engine, backend);
+        engine.addSystem(ui.get());
         GameObject* canvas = engine.createObject("canvas");
         canvas->addComponent<Canvas>();
         GameObject* panel = add("panel", canvas, {20, 100, 350, 644});
-        panel->addComponent<Image>()->color = {0.1f, 0.1f, 0.15f, 0.9f};
+        panel->addComponent<UiImage>()->color = {0.1f, 0.1f, 0.15f, 0.9f};
         title = add("title", panel, {0, 560, 350, 80})->addComponent<Text>();
         title->text = "LEVEL COMPLETE";
         title->fontSize = 36;
@@ -61,13 +62,13 @@ struct Hud {
         }
         score = add("score", panel, {20, 200, 310, 40})->addComponent<Text>();
         score->setNumber(0);
-        add("track", panel, {25, 160, 300, 24})->addComponent<Image>()->color = {0.3f, 0.3f, 0.3f, 1};
-        bar = add("fill", panel, {25, 160, 300, 24})->addComponent<Image>();
+        add("track", panel, {25, 160, 300, 24})->addComponent<UiImage>()->color = {0.3f, 0.3f, 0.3f, 1};
+        bar = add("fill", panel, {25, 160, 300, 24})->addComponent<UiImage>();
         bar->type = ImageType::Filled;
         bar->fillAmount = 0.5f;
         for (int i = 0; i < 2; ++i) {
             GameObject* b = add("button", panel, {20.f + 160 * float(i), 20, 150, 40});
-            b->addComponent<Image>();
+            b->addComponent<UiImage>();
             b->addComponent<Button>();
             auto* caption = add("caption", b, {0, 0, 150, 40})->addComponent<Text>();
             caption->text = i ? "Next" : "Retry";
@@ -110,7 +111,7 @@ struct Hud {
     std::unique_ptr<UiSystem> ui;
     Text* title = nullptr;
     Text* score = nullptr;
-    Image* bar = nullptr;
+    UiImage* bar = nullptr;
     std::string failed;
 };
 

@@ -26,8 +26,8 @@
 #include "platform/services/Log.h"
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
 
 namespace nb {
 

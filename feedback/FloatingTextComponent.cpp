@@ -7,9 +7,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
 
 namespace nb {
 
@@ -27,7 +27,7 @@ void FloatingTextComponent::onEnable() { findParts(); }
 void FloatingTextComponent::findParts() {
     GameObject& o = gameObject();
     if (!text) text = o.getComponentInChildren<Text>();
-    if (!icon) icon = o.getComponentInChildren<Image>();
+    if (!icon) icon = o.getComponentInChildren<UiImage>();
     if (!outline) outline = o.getComponentInChildren<Outline>();
     if (!layoutRect) layoutRect = o.getComponent<RectTransform>();
 }
@@ -64,7 +64,7 @@ void FloatingTextComponent::play(const TextStyle& style, Vec3 pos, std::string_v
 
     iconShown_ = style.useIcon;
     if (style.useIcon) {
-        Image& img = *icon;
+        UiImage& img = *icon;
         img.setEnabled(true);
         RectTransform& r = rectOf(img, "icon");
         r.anchoredPosition = style.iconPosition;
@@ -104,7 +104,7 @@ Routine FloatingTextComponent::animate() {
     Text& label = *text;
     RectTransform& labelRect = rectOf(label, "label");
     RectTransform& self = *layoutRect;
-    Image* iconImage = icon.get();
+    UiImage* iconImage = icon.get();
     float timer = 0.f;
     const float animationTime = animDuration;
     Color tempColor = iconImage ? iconImage->color : Color{1.f, 1.f, 1.f, 1.f};

@@ -12,7 +12,7 @@
 namespace nb {
 
 class Text;
-class UiImage;  // the UI image widget, nb::Image in platform/ui/Image.h
+class UiImage;  // the interface image, platform/ui/UiImage.h
 class Outline;
 class RectTransform;
 class Camera;

@@ -6,7 +6,7 @@
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/UiImage.h"
 
 namespace nb {
 
@@ -20,7 +20,7 @@ void LevelFade::reflect(TypeBuilder<LevelFade>& t) {
 }
 
 void LevelFade::start() {
-    Image* image = gameObject().getComponent<Image>();
+    UiImage* image = gameObject().getComponent<UiImage>();
     if (!image) throw ContentError("LevelFade on \"" + gameObject().name + "\" needs an Image beside it");
     image_ = image;
     image->raycastTarget = false;
@@ -43,7 +43,7 @@ void LevelFade::update() {
 }
 
 void LevelFade::apply() {
-    Image& image = *image_;
+    UiImage& image = *image_;
     // Drawn only while it shows something.
     const bool shown = alpha_ > 0.f;
     if (image.enabled() != shown) image.setEnabled(shown);

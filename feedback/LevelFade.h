@@ -7,7 +7,7 @@
 
 namespace nb {
 
-class UiImage;  // the UI image widget, nb::Image in platform/ui/Image.h
+class UiImage;  // the interface image, platform/ui/UiImage.h
 
 class LevelFade : public Behaviour {
     NB_COMPONENT(LevelFade)

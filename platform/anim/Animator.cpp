@@ -5,6 +5,8 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/model/ModelClip.h"
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/services/Log.h"
 
 namespace nb {
@@ -26,11 +28,16 @@ void AnimationBinding::reflect(TypeBuilder<AnimationBinding>& t) {
 void AnimationClip::reflect(TypeBuilder<AnimationClip>& t) {
     t.field("curves", &AnimationClip::curves).field("length", &AnimationClip::length);
 }
+void AnimationEvent::reflect(TypeBuilder<AnimationEvent>& t) {
+    t.field("time", &AnimationEvent::time).field("method", &AnimationEvent::method);
+}
 void AnimatorState::reflect(TypeBuilder<AnimatorState>& t) {
     t.field("name", &AnimatorState::name)
         .field("clip", &AnimatorState::clip)
+        .field("motion", &AnimatorState::motion)
         .field("loop", &AnimatorState::loop)
-        .field("speed", &AnimatorState::speed);
+        .field("speed", &AnimatorState::speed)
+        .field("events", &AnimatorState::events);
 }
 void AnimatorCondition::reflect(TypeBuilder<AnimatorCondition>& t) {
     t.field("parameter", &AnimatorCondition::parameter)
@@ -42,7 +49,8 @@ void AnimatorTransition::reflect(TypeBuilder<AnimatorTransition>& t) {
         .field("to", &AnimatorTransition::to)
         .field("conditions", &AnimatorTransition::conditions)
         .field("hasExitTime", &AnimatorTransition::hasExitTime)
-        .field("exitTime", &AnimatorTransition::exitTime);
+        .field("exitTime", &AnimatorTransition::exitTime)
+        .field("duration", &AnimatorTransition::duration);
 }
 void Animator::reflect(TypeBuilder<Animator>& t) {
     t.field("parameters", &Animator::parameters)
@@ -83,6 +91,7 @@ void Animator::rebuild() {
         params_.push_back(r);
     }
 
+    slots_.clear();
     statesRt_.resize(states.size());
     for (size_t s = 0; s < states.size(); ++s) {
         AnimatorState& st = states[s];
@@ -97,37 +106,106 @@ void Animator::rebuild() {
                 warnOnce("state \"" + st.name + "\": no child \"" + b.path + "\" to animate");
                 continue;
             }
-            Prop prop;
+            Kind kind = Kind::Position;
+            bool euler = false;
             int axis = 0;
             std::string_view p = b.property;
-            auto split = [&](std::string_view prefix, Prop kind) {
+            auto split = [&](std::string_view prefix, Kind k, bool isEuler) {
                 if (p.size() != prefix.size() + 2 || p.substr(0, prefix.size()) != prefix || p[prefix.size()] != '.')
                     return false;
                 char c = p.back();
                 if (c < 'x' || c > 'z') return false;
-                prop = kind;
+                kind = k;
+                euler = isEuler;
                 axis = c - 'x';
                 return true;
             };
             if (p == "active") {
-                prop = Prop::Active;
-            } else if (!split("localPosition", Prop::Position) && !split("localEulerAngles", Prop::Euler) &&
-                       !split("localScale", Prop::Scale)) {
+                kind = Kind::Active;
+            } else if (!split("localPosition", Kind::Position, false) &&
+                       !split("localEulerAngles", Kind::Rotation, true) && !split("localScale", Kind::Scale, false)) {
                 warnOnce("state \"" + st.name + "\": unknown property \"" + b.property +
                          "\" (localPosition.x|y|z, localEulerAngles.x|y|z, localScale.x|y|z or active)");
                 continue;
             }
+            const int slot = slotFor(target, nullptr, kind, kind == Kind::Rotation ? 4 : kind == Kind::Active ? 1 : 3);
             auto it = std::find_if(rt.tracks.begin(), rt.tracks.end(),
-                                   [&](const Track& t) { return t.target == target && t.prop == prop; });
+                                   [&](const Track& t) { return t.slot == slot && !t.channel && t.euler == euler; });
             if (it == rt.tracks.end()) {
-                rt.tracks.push_back(Track{target, prop});
+                rt.tracks.push_back(Track{slot, euler});
                 it = rt.tracks.end() - 1;
             }
             it->mask |= uint8_t(1u << axis);
             it->curves[size_t(axis)] = &b.curve;
         }
+        if (st.motion) {
+            lastKey = std::max(lastKey, st.motion->length);
+            for (const ClipChannel& ch : st.motion->channels) {
+                Transform* target = findTarget(ch.path);
+                if (!target) {
+                    warnOnce("state \"" + st.name + "\": no node \"" + ch.path + "\" for clip \"" + st.motion->name +
+                             "\"");
+                    continue;
+                }
+                int slot = -1;
+                switch (ch.target) {
+                    case ClipTarget::Translation:
+                        slot = slotFor(target, nullptr, Kind::Position, 3);
+                        break;
+                    case ClipTarget::Rotation:
+                        slot = slotFor(target, nullptr, Kind::Rotation, 4);
+                        break;
+                    case ClipTarget::Scale:
+                        slot = slotFor(target, nullptr, Kind::Scale, 3);
+                        break;
+                    case ClipTarget::Weights: {
+                        auto* skin = target->gameObject().getComponent<SkinnedMeshRenderer>();
+                        if (!skin) {
+                            warnOnce("state \"" + st.name + "\": \"" + ch.path +
+                                     "\" has no skinned mesh for its blend-shape weights");
+                            continue;
+                        }
+                        slot = slotFor(target, skin, Kind::Weights, ch.width);
+                        break;
+                    }
+                }
+                Track t{slot};
+                t.channel = &ch;
+                rt.tracks.push_back(t);
+            }
+        }
+        for (const Track& t : rt.tracks)
+            if (std::find(rt.slots.begin(), rt.slots.end(), t.slot) == rt.slots.end()) rt.slots.push_back(t.slot);
+        // Events call the first component of this object that declares the method.
+        for (const AnimationEvent& e : st.events) {
+            EventRt ev{e.time, {}, nullptr};
+            for (auto& c : gameObject().components())
+                if (const MethodInfo* m = c->typeInfo().method(e.method)) {
+                    ev.target = c.get();
+                    ev.method = m;
+                    break;
+                }
+            if (!ev.method) {
+                warnOnce("state \"" + st.name + "\": no component has a callable method \"" + e.method +
+                         "\" for its event");
+                continue;
+            }
+            rt.events.push_back(ev);
+        }
+        std::stable_sort(rt.events.begin(), rt.events.end(),
+                         [](const EventRt& a, const EventRt& b) { return a.time < b.time; });
         rt.length = st.clip.length >= 0.f ? st.clip.length : lastKey;
     }
+    uint32_t floats = 0;
+    for (const Slot& sl : slots_) floats = std::max(floats, sl.offset + sl.width);
+    pose_.assign(floats, 0.f);
+    fromPose_.assign(floats, 0.f);
+    basePose_.assign(floats, 0.f);
+    for (StateRt& rt : statesRt_) {
+        rt.animates.assign(slots_.size(), 0);
+        for (int sl : rt.slots) rt.animates[size_t(sl)] = 1;
+    }
+    fading_ = false;
 
     for (auto& t : transitions) {
         TransitionRt rt{};
@@ -139,6 +217,7 @@ void Animator::rebuild() {
         }
         rt.hasExitTime = t.hasExitTime;
         rt.exitTime = t.exitTime;
+        rt.duration = std::max(0.f, t.duration);
         bool ok = true;
         for (auto& c : t.conditions) {
             int id = parameterId(c.parameter);
@@ -182,6 +261,26 @@ int Animator::stateId(std::string_view name) {
     for (size_t i = 0; i < states.size(); ++i)
         if (states[i].name == name) return int(i);
     return -1;
+}
+
+int Animator::slotFor(Transform* target, SkinnedMeshRenderer* skin, Kind kind, uint32_t width) {
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].target == target && slots_[i].kind == kind) return int(i);
+    uint32_t offset = 0;
+    for (const Slot& s : slots_) offset = std::max(offset, s.offset + s.width);
+    slots_.push_back(Slot{target, skin, kind, offset, width});
+    return int(slots_.size() - 1);
+}
+
+// A model clip's node path from the animator's object; an animator placed on the model's root node
+// itself also finds paths that begin with that node's name.
+Transform* Animator::findTarget(const std::string& path) {
+    if (Transform* t = transform().find(path)) return t;
+    const std::string& self = gameObject().name;
+    if (path == self) return &transform();
+    if (path.size() > self.size() && path.compare(0, self.size(), self) == 0 && path[self.size()] == '/')
+        return transform().find(std::string_view(path).substr(self.size() + 1));
+    return nullptr;
 }
 
 int Animator::idOrWarn(std::string_view name) {
@@ -259,13 +358,45 @@ void Animator::play(std::string_view stateName) {
 void Animator::play(int id) {
     ensureBuilt();
     if (id < 0 || size_t(id) >= statesRt_.size()) return;
+    fading_ = false;
     enter(id);
+    apply();
+}
+
+void Animator::crossFade(std::string_view stateName, float duration) {
+    ensureBuilt();
+    int id = stateId(stateName);
+    if (id < 0) {
+        warnOnce("crossFade: no state \"" + std::string(stateName) + "\"");
+        return;
+    }
+    crossFade(id, duration);
+}
+
+void Animator::crossFade(int id, float duration) {
+    ensureBuilt();
+    if (id < 0 || size_t(id) >= statesRt_.size()) return;
+    if (duration <= 0.f) return play(id);
+    beginFade(id, duration);
     apply();
 }
 
 void Animator::enter(int state) {
     current_ = state;
     time_ = 0.f;
+    eventsFromStart_ = true;
+    ++entered_;
+}
+
+void Animator::beginFade(int state, float duration) {
+    // The pose as it stands is the base of the blend; a fade that interrupts another blends from it frozen.
+    for (const Slot& s : slots_) readSlot(s, &basePose_[s.offset]);
+    fadeFrom_ = fading_ || current_ < 0 ? -1 : current_;
+    fromTime_ = time_;
+    fading_ = true;
+    fadeElapsed_ = 0.f;
+    fadeDuration_ = duration;
+    enter(state);
 }
 
 bool Animator::holds(const TransitionRt& t) const {
@@ -304,59 +435,196 @@ void Animator::update() { step(gameTime().deltaTime()); }
 void Animator::step(float dt) {
     ensureBuilt();
     if (current_ < 0) return;
+    const float before = time_;
+    const bool fromStart = eventsFromStart_;
     time_ += dt * speed * states[size_t(current_)].speed;
+    if (fading_) {
+        if (fadeFrom_ >= 0) fromTime_ += dt * speed * states[size_t(fadeFrom_)].speed;
+        fadeElapsed_ += dt * speed;
+        if (fadeElapsed_ >= fadeDuration_) fading_ = false;
+    }
     apply();  // the state's pose at its new time, so a clip's last pose is shown before leaving
+    eventsFromStart_ = false;
+    const uint32_t serial = entered_;
+    fireEvents(fromStart ? -1.f : before, time_);
+    if (serial != entered_) return;  // an event changed the state
     // At most one transition a step, so a chain of states each shows at least one frame.
     for (const TransitionRt& t : transitionsRt_) {
         if (t.from >= 0 ? t.from != current_ : t.to == current_) continue;
         if (!holds(t)) continue;
         for (const CondRt& c : t.conds)
             if (params_[size_t(c.param)].type == AT::Trigger) params_[size_t(c.param)].b = false;
-        enter(t.to);
+        if (t.duration > 0.f) {
+            beginFade(t.to, t.duration);
+        } else {
+            fading_ = false;
+            enter(t.to);
+        }
         apply();
         break;
+    }
+}
+
+// Fires the events of the current state whose times lie in (from, to] of its clip time, loop by loop.
+// `from` below 0 takes in events at time 0 (the state was just entered).
+void Animator::fireEvents(float from, float to) {
+    const int state = current_;
+    const StateRt& rt = statesRt_[size_t(state)];
+    if (rt.events.empty() || to <= from) return;
+    const uint32_t serial = entered_;
+    auto fire = [&](float a, float b) {
+        for (const EventRt& e : rt.events) {
+            if (e.time <= a || e.time > b) continue;
+            if (Component* c = e.target.get())
+                engine().guarded(e.method->name.c_str(), *c, [&] { e.method->call(*c); });
+            if (serial != entered_) return false;
+        }
+        return true;
+    };
+    const float len = rt.length;
+    if (!states[size_t(state)].loop || len <= 0.f) {
+        fire(from, to);
+        return;
+    }
+    // A looping clip fires each loop's events once; a huge step fires a few loops, not thousands.
+    const double first = std::floor(std::max(0.f, from) / len);
+    for (int k = 0; k < 8; ++k) {
+        const double cycle = (first + k) * len;
+        const float b = float(std::min<double>(to - cycle, len));
+        if (!fire(k == 0 ? float(from - cycle) : -1.f, b)) return;  // later loops take in time 0
+        if (to - cycle < len) return;  // ending on the loop point also takes in the next loop's time 0
+    }
+}
+
+float Animator::clipTime(int state, float time) const {
+    const float len = statesRt_[size_t(state)].length;
+    if (states[size_t(state)].loop && len > 0.f) return time - std::floor(time / len) * len;
+    return std::clamp(time, 0.f, len);
+}
+
+// Writes the state's animated values at `time` into `pose`; the entries hold the starting values
+// (axes a curve does not animate keep them).
+void Animator::sample(int state, float time, std::vector<float>& pose) const {
+    const StateRt& st = statesRt_[size_t(state)];
+    const float t = clipTime(state, time);
+    for (const Track& tr : st.tracks) {
+        const Slot& s = slots_[size_t(tr.slot)];
+        float* v = &pose[s.offset];
+        if (tr.channel) {
+            tr.channel->sample(t, v);
+            continue;
+        }
+        if (tr.euler) {
+            Vec3 e = math::toEuler(Quat(v[3], v[0], v[1], v[2]));
+            for (size_t a = 0; a < 3; ++a)
+                if (tr.mask & (1u << a)) e[int(a)] = tr.curves[a]->evaluate(t);
+            const Quat q = math::fromEuler(e);
+            v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
+            continue;
+        }
+        for (size_t a = 0; a < 3; ++a)
+            if (tr.mask & (1u << a)) v[a] = tr.curves[a]->evaluate(t);
+    }
+}
+
+void Animator::readSlot(const Slot& s, float* out) const {
+    Transform* target = s.target.get();
+    if (!target) return;
+    switch (s.kind) {
+        case Kind::Position: {
+            const Vec3 p = target->localPosition();
+            out[0] = p.x, out[1] = p.y, out[2] = p.z;
+            break;
+        }
+        case Kind::Rotation: {
+            const Quat q = target->localRotation();
+            out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
+            break;
+        }
+        case Kind::Scale: {
+            const Vec3 p = target->localScale();
+            out[0] = p.x, out[1] = p.y, out[2] = p.z;
+            break;
+        }
+        case Kind::Active:
+            out[0] = target->gameObject().activeSelf() ? 1.f : 0.f;
+            break;
+        case Kind::Weights:
+            if (SkinnedMeshRenderer* skin = s.skin.get())
+                for (uint32_t i = 0; i < s.width; ++i) out[i] = skin->getBlendShapeWeight(int(i)) * 0.01f;
+            break;
+    }
+}
+
+// Only what changed is written: an unchanged pose would bump the transform's change stamp and make
+// physics resync a resting object.
+void Animator::writeSlot(const Slot& s, const float* v) {
+    Transform* target = s.target.get();
+    if (!target) return;
+    switch (s.kind) {
+        case Kind::Position: {
+            const Vec3 p(v[0], v[1], v[2]);
+            if (p != target->localPosition()) target->setLocalPosition(p);
+            break;
+        }
+        case Kind::Rotation: {
+            const Quat q = glm::normalize(Quat(v[3], v[0], v[1], v[2]));
+            if (math::angle(q, target->localRotation()) > 1e-4f) target->setLocalRotation(q);
+            break;
+        }
+        case Kind::Scale: {
+            const Vec3 p(v[0], v[1], v[2]);
+            if (p != target->localScale()) target->setLocalScale(p);
+            break;
+        }
+        case Kind::Active: {
+            const bool on = v[0] > 0.5f;
+            if (target->gameObject().activeSelf() != on) target->gameObject().setActive(on);
+            break;
+        }
+        case Kind::Weights:
+            if (SkinnedMeshRenderer* skin = s.skin.get())
+                for (uint32_t i = 0; i < s.width; ++i)
+                    if (skin->getBlendShapeWeight(int(i)) != v[i] * 100.f)
+                        skin->setBlendShapeWeight(int(i), v[i] * 100.f);
+            break;
     }
 }
 
 void Animator::apply() {
     if (current_ < 0) return;
     const StateRt& st = statesRt_[size_t(current_)];
-    const bool loop = states[size_t(current_)].loop;
-    float t = time_;
-    if (loop && st.length > 0.f) t = time_ - std::floor(time_ / st.length) * st.length;
-    else t = std::clamp(t, 0.f, st.length);
-    for (const Track& tr : st.tracks) {
-        Transform* target = tr.target.get();
-        if (!target) continue;
-        // Only the animated axes change; writing an unchanged pose would bump the transform's change
-        // stamp and make physics resync a resting object.
-        auto mix = [&](Vec3 v) {
-            for (size_t a = 0; a < 3; ++a)
-                if (tr.mask & (1u << a)) v[int(a)] = tr.curves[a]->evaluate(t);
-            return v;
-        };
-        switch (tr.prop) {
-            case Prop::Position: {
-                const Vec3 cur = target->localPosition(), v = mix(cur);
-                if (v != cur) target->setLocalPosition(v);
+    if (!fading_) {
+        for (int sl : st.slots) readSlot(slots_[size_t(sl)], &pose_[slots_[size_t(sl)].offset]);
+        sample(current_, time_, pose_);
+        for (int sl : st.slots) writeSlot(slots_[size_t(sl)], &pose_[slots_[size_t(sl)].offset]);
+        return;
+    }
+    // Both sides start from the pose the fade began with; what one side does not animate blends to it.
+    const float w = fadeDuration_ > 0.f ? std::clamp(fadeElapsed_ / fadeDuration_, 0.f, 1.f) : 1.f;
+    std::copy(basePose_.begin(), basePose_.end(), fromPose_.begin());
+    std::copy(basePose_.begin(), basePose_.end(), pose_.begin());
+    const StateRt* from = fadeFrom_ >= 0 ? &statesRt_[size_t(fadeFrom_)] : nullptr;
+    if (from) sample(fadeFrom_, fromTime_, fromPose_);
+    sample(current_, time_, pose_);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const Slot& s = slots_[i];
+        if (!st.animates[i] && !(from && from->animates[i])) continue;
+        const float* a = &fromPose_[s.offset];
+        float* b = &pose_[s.offset];
+        switch (s.kind) {
+            case Kind::Rotation: {
+                const Quat q = glm::slerp(Quat(a[3], a[0], a[1], a[2]), Quat(b[3], b[0], b[1], b[2]), w);
+                b[0] = q.x, b[1] = q.y, b[2] = q.z, b[3] = q.w;
                 break;
             }
-            case Prop::Euler: {
-                const Vec3 cur = target->localEulerAngles(), v = mix(cur);
-                if (math::angle(math::fromEuler(v), target->localRotation()) > 1e-4f) target->setLocalEulerAngles(v);
+            case Kind::Active:
+                if (!st.animates[i]) b[0] = a[0];  // switches follow the state that sets them
                 break;
-            }
-            case Prop::Scale: {
-                const Vec3 cur = target->localScale(), v = mix(cur);
-                if (v != cur) target->setLocalScale(v);
-                break;
-            }
-            case Prop::Active: {
-                const bool on = tr.curves[0]->evaluate(t) > 0.5f;
-                if (target->gameObject().activeSelf() != on) target->gameObject().setActive(on);
-                break;
-            }
+            default:
+                for (uint32_t k = 0; k < s.width; ++k) b[k] = a[k] + (b[k] - a[k]) * w;
         }
+        writeSlot(s, b);
     }
 }
 

@@ -1,15 +1,22 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/anim/AnimationCurve.h"
 #include "platform/core/Behaviour.h"
+#include "platform/core/Handle.h"
 #include "platform/core/ReflectFwd.h"
 
 namespace nb {
+
+class ModelClip;
+struct ClipChannel;
+struct MethodInfo;
+class SkinnedMeshRenderer;
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
 
@@ -37,12 +44,25 @@ struct AnimationClip {
     float length = -1.f;  // seconds; negative = the last key of any curve
 };
 
+// Calls the method `method` (a callable method of a component on the animator's object, the first that
+// declares it) when the state's clip time passes `time` seconds; in a looping state, on every loop.
+struct AnimationEvent {
+    NB_STRUCT(AnimationEvent)
+    float time = 0.f;
+    std::string method;
+};
+
+// A state plays its inline `clip` and/or `motion`, a clip of an imported model ("models/runner.glb#Run",
+// whose node paths are taken from the animator's object: put the animator on the object that names the
+// model). Model clips move, turn and scale nodes and set blend-shape weights.
 struct AnimatorState {
     NB_STRUCT(AnimatorState)
     std::string name;
     AnimationClip clip;
+    std::shared_ptr<ModelClip> motion;
     bool loop = false;
     float speed = 1.f;
+    std::vector<AnimationEvent> events;
 };
 
 // If/IfNot read a Bool or Trigger; Greater/Less/Equals/NotEqual compare a Float or Int with `threshold`.
@@ -56,8 +76,9 @@ struct AnimatorCondition {
 };
 
 // From a state (or "Any": from every state but the target) to another when every condition holds and,
-// with hasExitTime, once the state's normalised time reaches exitTime. Switching is instant; the
-// triggers the conditions read are consumed.
+// with hasExitTime, once the state's normalised time reaches exitTime. With a duration (seconds) the
+// pose crossfades from the old state, which keeps playing, to the new one; without, it switches at once.
+// The triggers the conditions read are consumed.
 struct AnimatorTransition {
     NB_STRUCT(AnimatorTransition)
     std::string from;
@@ -65,6 +86,7 @@ struct AnimatorTransition {
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
     float exitTime = 1.f;
+    float duration = 0.f;
 };
 
 // A small state machine of clips driven by named parameters. Definitions are resolved to indices the
@@ -109,6 +131,10 @@ public:
     // Enters the state at its start (unknown names are logged and ignored).
     void play(std::string_view stateName);
     void play(int stateId);
+    // Enters the state at its start and blends to it over `duration` seconds from the current pose.
+    void crossFade(std::string_view stateName, float duration);
+    void crossFade(int stateId, float duration);
+    bool isInTransition() const { return fading_; }
     std::string_view currentState() const;
     int currentStateId() const { return current_; }
     bool isInState(std::string_view name) const { return currentState() == name; }
@@ -116,16 +142,34 @@ public:
     float normalizedTime() const;
 
 private:
-    enum class Prop : uint8_t { Position, Euler, Scale, Active };
-    struct Track {
+    // One animated quantity of one target; its values sit at `offset` in the pose buffers.
+    enum class Kind : uint8_t { Position, Rotation, Scale, Active, Weights };
+    struct Slot {
         Handle<Transform> target;
-        Prop prop;
+        Handle<SkinnedMeshRenderer> skin;  // Weights
+        Kind kind;
+        uint32_t offset;
+        uint32_t width;
+    };
+    // An inline curve track (per-axis curves; Euler curves drive a Rotation slot) or a model channel.
+    struct Track {
+        int slot;
+        bool euler = false;
         uint8_t mask = 0;  // which of x, y, z are animated
         std::array<const AnimationCurve*, 3> curves{};
+        const ClipChannel* channel = nullptr;
+    };
+    struct EventRt {
+        float time;
+        Handle<Component> target;
+        const MethodInfo* method;
     };
     struct StateRt {
         float length = 0.f;
         std::vector<Track> tracks;
+        std::vector<int> slots;         // the slots its tracks write, once each
+        std::vector<uint8_t> animates;  // per slot of the animator
+        std::vector<EventRt> events;    // by time
     };
     struct CondRt {
         int param;
@@ -137,6 +181,7 @@ private:
         int to;
         bool hasExitTime;
         float exitTime;
+        float duration;
         std::vector<CondRt> conds;
     };
     struct ParamRt {
@@ -154,16 +199,34 @@ private:
     const ParamRt* param(int id) const;
     bool holds(const TransitionRt& t) const;
     void enter(int state);
+    void beginFade(int state, float duration);
     void apply();
+    float clipTime(int state, float time) const;
+    void sample(int state, float time, std::vector<float>& pose) const;
+    void readSlot(const Slot& s, float* out) const;
+    void writeSlot(const Slot& s, const float* v);
+    void fireEvents(float from, float to);
+    int slotFor(Transform* target, SkinnedMeshRenderer* skin, Kind kind, uint32_t width);
+    Transform* findTarget(const std::string& path);
     void warnOnce(const std::string& message);
 
     bool built_ = false;
     std::vector<ParamRt> params_;
     std::vector<StateRt> statesRt_;
     std::vector<TransitionRt> transitionsRt_;
+    std::vector<Slot> slots_;
+    std::vector<float> pose_, fromPose_, basePose_;  // sized once by rebuild
     std::vector<std::string> warned_;
     int current_ = -1;
     float time_ = 0.f;
+    bool eventsFromStart_ = false;  // the state was just entered: events at time 0 are due
+    uint32_t entered_ = 0;          // counts state changes, so an event handler that changes state stops the rest
+    // Crossfade: from `fadeFrom_` (still playing at fromTime_, or -1 for the pose frozen in basePose_).
+    bool fading_ = false;
+    int fadeFrom_ = -1;
+    float fromTime_ = 0.f;
+    float fadeElapsed_ = 0.f;
+    float fadeDuration_ = 0.f;
 };
 
 template <class E>

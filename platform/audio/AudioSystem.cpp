@@ -27,7 +27,6 @@ AudioSystem::AudioSystem(Engine& engine, const Config& config) : engine_(engine)
     // A clocked device opens with the first frame, so what it plays starts with that frame.
     if (config.backend != Backend::Null && !clocked_) openOrWarn(config);
     if (config.backend != Backend::Null && clocked_) pendingOpen_ = config;
-    engine_.addSystem(this);
     engine_.services().audio = this;
 }
 

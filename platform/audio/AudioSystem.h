@@ -34,7 +34,7 @@ public:
         bool clockedByFrames = false;
     };
 
-    // Adds itself to the engine's systems and publishes itself in engine.services().audio.
+    // Publishes itself in engine.services().audio; the application adds it to the frame (addSystem).
     explicit AudioSystem(Engine& engine) : AudioSystem(engine, Config{}) {}
     AudioSystem(Engine& engine, const Config& config);
     ~AudioSystem() override;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/core/Engine.h"
+#include "platform/model/Model.h"
 
 namespace nb {
 
@@ -100,6 +101,9 @@ private:
     void readComponentFields(Component& c, const Json& j, const char* classKey);
     GameObject* buildInstance(const Json& j, Transform* parent);
     void buildChildren(const Json& j, GameObject& o);
+    void buildModel(const Json& j, GameObject& o);
+    void buildNodes(const Json& j, GameObject& o);
+    void addComponents(const Json& j, GameObject& o);
     void readId(const Json& j, Object* o);
     GameObject* newObject(const std::string& name, Transform* parent) {
         Engine& e = loader_.engine();
@@ -120,8 +124,8 @@ private:
 };
 
 namespace {
-const char* const kObjectKeys[] = {"id",       "name",  "tag",        "layer",    "active",   "position",
-                                   "rotation", "scale", "components", "children", "instance", "overrides"};
+const char* const kObjectKeys[] = {"id",    "name",       "tag",      "layer",    "active",    "position", "rotation",
+                                   "scale", "components", "children", "instance", "overrides", "model",    "nodes"};
 bool isObjectKey(std::string_view k) {
     for (const char* o : kObjectKeys)
         if (k == o) return true;
@@ -162,6 +166,8 @@ void FileContext::applyCommon(GameObject& o, const Json& j, bool instanceOverrid
                 if (!target) fail("\"" + o.name + "\" has no component " + c.key() + " to override");
                 readComponentFields(*target, c.value(), nullptr);
             }
+        } else if (instanceOverride && (k == "model" || k == "nodes")) {
+            fail("a model is given where an object is made, not in an override");
         } else if (!isObjectKey(k)) {
             fail("unknown key \"" + k + "\" of an object");
         }
@@ -198,6 +204,74 @@ void FileContext::buildChildren(const Json& j, GameObject& o) {
         LoadScope cs(*this, i);
         buildObject(ch[i], &o.transform());
     }
+}
+
+void FileContext::addComponents(const Json& j, GameObject& o) {
+    if (!j.contains("components")) return;
+    LoadScope s(*this, "components");
+    const Json& comps = j["components"];
+    if (!comps.is_array()) fail("expected a list of components, found " + jsonTypeName(comps));
+    for (size_t i = 0; i < comps.size(); ++i) {
+        LoadScope cs(*this, i);
+        const Json& cj = comps[i];
+        if (!cj.is_object()) fail("expected a component object, found " + jsonTypeName(cj));
+        // "class" names the class instead of "type" when the component has a field called type.
+        const char* classKey = cj.contains("class") ? "class" : "type";
+        if (!cj.contains(classKey) || !cj[classKey].is_string()) fail("a component needs a \"type\" string");
+        std::string type = cj[classKey].get<std::string>();
+        Component* c = nullptr;
+        if (type == "Transform") {
+            fail("the transform is set with \"position\", \"rotation\" and \"scale\" of the object");
+        }
+        const TypeInfo* info = ComponentRegistry::instance().find(type);
+        if (!info) {
+            LoadScope ts(*this, "type");
+            fail("unknown component type \"" + type + "\"");
+        }
+        if (!info->create) fail("component type \"" + type + "\" cannot be created from content");
+        c = o.addComponent(info->create());
+        if (cj.contains("id")) {
+            LoadScope is(*this, "id");
+            if (!cj["id"].is_string()) fail("expected an id string");
+            addId(cj["id"].get<std::string>(), c);
+        }
+        readComponentFields(*c, cj, classKey);
+    }
+}
+
+// "nodes" gives a model's nodes what an object has: tag, layer, pose, components, children and an id.
+void FileContext::buildNodes(const Json& j, GameObject& o) {
+    LoadScope s(*this, "nodes");
+    if (!j.contains("model")) fail("\"nodes\" belong to an object with a \"model\"");
+    const Json& nodes = j["nodes"];
+    if (!nodes.is_object()) fail("expected {\"Node/Path\": {...}}, found " + jsonTypeName(nodes));
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        LoadScope ns(*this, it.key());
+        Transform* t = o.transform().find(it.key());
+        if (!t) fail("the model has no node \"" + it.key() + "\"");
+        const Json& v = it.value();
+        if (!v.is_object()) fail("expected an object, found " + jsonTypeName(v));
+        for (const char* k : {"instance", "overrides", "model", "nodes", "name"})
+            if (v.contains(k)) {
+                LoadScope ks(*this, k);
+                fail(std::string("a model's node takes no \"") + k + "\"");
+            }
+        GameObject& node = t->gameObject();
+        applyCommon(node, v, false);
+        readId(v, &node);
+        addComponents(v, node);
+        buildChildren(v, node);
+    }
+}
+
+// The model's nodes come first among the children, so content can refer into them ("hero/Body/Head").
+void FileContext::buildModel(const Json& j, GameObject& o) {
+    LoadScope s(*this, "model");
+    if (!j.is_string()) fail("expected a model file path, found " + jsonTypeName(j));
+    auto model = std::static_pointer_cast<Model>(
+        loadAsset(std::type_index(typeid(Model)), j.get<std::string>(),
+                  [](std::string_view p, LoadContext& c) -> std::shared_ptr<void> { return Model::loadAsset(p, c); }));
+    model->instantiate(loader_.engine(), o.transform());
 }
 
 void FileContext::readId(const Json& j, Object* o) {
@@ -242,6 +316,11 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
         LoadScope s(*this, "components");
         fail("an instance takes its components from its template; use \"overrides\"");
     }
+    for (const char* k : {"model", "nodes"})
+        if (j.contains(k)) {
+            LoadScope s(*this, k);
+            fail("an instance takes its model from its template; use \"overrides\"");
+        }
     buildChildren(j, *o);
     return o;
 }
@@ -260,37 +339,9 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
     GameObject* o = newObject(name, parent);
     applyCommon(*o, j, false);
     readId(j, o);
-    if (j.contains("components")) {
-        LoadScope s(*this, "components");
-        const Json& comps = j["components"];
-        if (!comps.is_array()) fail("expected a list of components, found " + jsonTypeName(comps));
-        for (size_t i = 0; i < comps.size(); ++i) {
-            LoadScope cs(*this, i);
-            const Json& cj = comps[i];
-            if (!cj.is_object()) fail("expected a component object, found " + jsonTypeName(cj));
-            // "class" names the class instead of "type" when the component has a field called type.
-            const char* classKey = cj.contains("class") ? "class" : "type";
-            if (!cj.contains(classKey) || !cj[classKey].is_string()) fail("a component needs a \"type\" string");
-            std::string type = cj[classKey].get<std::string>();
-            Component* c = nullptr;
-            if (type == "Transform") {
-                fail("the transform is set with \"position\", \"rotation\" and \"scale\" of the object");
-            }
-            const TypeInfo* info = ComponentRegistry::instance().find(type);
-            if (!info) {
-                LoadScope ts(*this, "type");
-                fail("unknown component type \"" + type + "\"");
-            }
-            if (!info->create) fail("component type \"" + type + "\" cannot be created from content");
-            c = o->addComponent(info->create());
-            if (cj.contains("id")) {
-                LoadScope is(*this, "id");
-                if (!cj["id"].is_string()) fail("expected an id string");
-                addId(cj["id"].get<std::string>(), c);
-            }
-            readComponentFields(*c, cj, classKey);
-        }
-    }
+    if (j.contains("model")) buildModel(j["model"], *o);
+    if (j.contains("nodes")) buildNodes(j, *o);
+    addComponents(j, *o);
     buildChildren(j, *o);
     return o;
 }

@@ -4,7 +4,6 @@
 
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
-#include "platform/storage/Settings.h"
 
 namespace nb {
 
@@ -15,7 +14,7 @@ thread_local Engine* g_current = nullptr;
 Engine::Engine() : previous_(g_current) {
     g_current = this;
     objects_.reserve(1024);
-    for (auto& l : lists_) l.reserve(1024);
+    for (auto& l : stepLists_) l.reserve(1024);
     pendingStart_.reserve(256);
     destroyQueue_.reserve(256);
     invokes_.reserve(64);
@@ -237,21 +236,22 @@ void Engine::setLive(Component& c, bool live) {
 }
 
 namespace {
+// The hook each step list runs, by StepList.
 constexpr uint32_t kListHooks[3] = {Behaviour::kUpdate, Behaviour::kFixedUpdate, Behaviour::kLateUpdate};
-}
+}  // namespace
 
 void Engine::addToLists(Behaviour& b) {
-    for (int l = 0; l < 3; ++l) {
+    for (int l = 0; l < kStepListCount; ++l) {
         if (b.listIndex_[l] >= 0 || !b.wants(Behaviour::Hook(kListHooks[l]))) continue;
-        b.listIndex_[l] = int32_t(lists_[l].size());
-        lists_[l].push_back(&b);
+        b.listIndex_[l] = int32_t(stepLists_[l].size());
+        stepLists_[l].push_back(&b);
     }
 }
 
 void Engine::removeFromLists(Behaviour& b) {
-    for (int l = 0; l < 3; ++l) {
+    for (int l = 0; l < kStepListCount; ++l) {
         if (b.listIndex_[l] < 0) continue;
-        lists_[l][size_t(b.listIndex_[l])] = nullptr;
+        stepLists_[l][size_t(b.listIndex_[l])] = nullptr;
         b.listIndex_[l] = -1;
         listsDirty_ = true;
     }
@@ -259,8 +259,8 @@ void Engine::removeFromLists(Behaviour& b) {
 
 void Engine::compactLists() {
     if (!listsDirty_) return;
-    for (int l = 0; l < 3; ++l) {
-        auto& list = lists_[l];
+    for (int l = 0; l < kStepListCount; ++l) {
+        auto& list = stepLists_[l];
         size_t w = 0;
         for (size_t r = 0; r < list.size(); ++r) {
             if (Behaviour* b = list[r]) {
@@ -402,7 +402,7 @@ void Engine::destroyNow(GameObject* root) {
     for (GameObject* o : all)
         for (size_t i = 1; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
-            if (auto* b = dynamic_cast<Behaviour*>(&c)) killRoutinesOf(*b);
+            if (auto* b = dynamic_cast<Behaviour*>(&c)) stopAllRoutines(*b);
             if (c.awoken_) guarded("onDestroy", c, [&] { c.onDestroy(); });
             for (EngineSystem* s : systems_) s->onComponentDestroyed(c);
         }
@@ -431,7 +431,7 @@ void Engine::destroyNow(GameObject* root) {
 void Engine::destroyComponentNow(Component* c) {
     GameObject& o = *c->owner_;
     if (c->liveNotified_) setLive(*c, false);
-    if (auto* b = dynamic_cast<Behaviour*>(c)) killRoutinesOf(*b);
+    if (auto* b = dynamic_cast<Behaviour*>(c)) stopAllRoutines(*b);
     if (c->awoken_) guarded("onDestroy", *c, [&] { c->onDestroy(); });
     for (EngineSystem* s : systems_) s->onComponentDestroyed(*c);
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [c](auto& p) { return p.get() == c; });
@@ -442,7 +442,7 @@ void Engine::destroyAll() {
     while (!roots_.empty()) destroyNow(roots_.back());
     // Templates (and anything left) go last, without handlers: they never woke.
     objects_.clear();
-    for (auto& l : lists_) l.clear();
+    for (auto& l : stepLists_) l.clear();
     pendingStart_.clear();
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
@@ -543,8 +543,6 @@ void Engine::stopAllRoutines(Behaviour& b) {
         }
 }
 
-void Engine::killRoutinesOf(Behaviour& b) { stopAllRoutines(b); }
-
 void Engine::runRoutines() {
     const double now = time_.time();
     const double realNow = time_.realtimeSinceStartup();
@@ -594,7 +592,7 @@ void Engine::reportHandlerError(const char* handler, const Object& where, const 
 
 // ---- the frame -------------------------------------------------------------------------------------------
 
-void Engine::runStarts() {
+void Engine::startPending() {
     for (int round = 0; round < 16 && !pendingStart_.empty(); ++round) {
         std::vector<Handle<Behaviour>> batch;
         batch.swap(pendingStart_);
@@ -614,17 +612,15 @@ void Engine::runStarts() {
     }
 }
 
-void Engine::startPending() { runStarts(); }
-
-template <int List>
-void Engine::runPhase() {
-    auto& list = lists_[List];
+template <Engine::StepList List>
+void Engine::runStep() {
+    auto& list = stepLists_[List];
     const size_t n = list.size();  // behaviours that join during the step wait for the next one
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
         if (!b) continue;
-        if constexpr (List == 0) guarded("update", *b, [b] { b->update(); });
-        else if constexpr (List == 1) guarded("fixedUpdate", *b, [b] { b->fixedUpdate(); });
+        if constexpr (List == kFrameStep) guarded("update", *b, [b] { b->update(); });
+        else if constexpr (List == kPhysicsStep) guarded("fixedUpdate", *b, [b] { b->fixedUpdate(); });
         else guarded("lateUpdate", *b, [b] { b->lateUpdate(); });
         if (list[i] == b && !b->wants(Behaviour::Hook(kListHooks[List]))) {
             list[i] = nullptr;
@@ -641,7 +637,7 @@ void Engine::runFixedSteps() {
         time_.accumulator_ -= step;
         time_.inFixedStep_ = true;
         time_.fixedTime_ += step;
-        runPhase<1>();
+        runStep<kPhysicsStep>();
         for (EngineSystem* s : systems_) s->physicsStep(float(step));
         time_.inFixedStep_ = false;
     }
@@ -649,7 +645,6 @@ void Engine::runFixedSteps() {
 
 void Engine::frame(double unscaledDelta) {
     if (unscaledDelta < 0) unscaledDelta = 0;
-    inFrame_ = true;
     ++time_.frameCount_;
     time_.unscaledDeltaTime_ = float(unscaledDelta);
     // The clamp keeps a stall from turning into a burst of physics steps.
@@ -662,18 +657,16 @@ void Engine::frame(double unscaledDelta) {
     for (EngineSystem* s : systems_) s->beginFrame();
     runFixedSteps();
     for (EngineSystem* s : systems_) s->afterPhysics();
-    runStarts();
-    runPhase<0>();
+    startPending();
+    runStep<kFrameStep>();
     runRoutines();
     runInvokes();
     runDelayedDestroys();
-    runPhase<2>();
+    runStep<kAfterFrameStep>();
     flushDestroyQueue();
     compactLists();
     for (EngineSystem* s : systems_) s->render();
     for (EngineSystem* s : systems_) s->endFrame();
-    if (services_.settings) services_.settings->flush();
-    inFrame_ = false;
 }
 
 }  // namespace nb

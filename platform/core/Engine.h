@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/EngineSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/time/Routine.h"
 #include "platform/time/Time.h"
@@ -25,19 +27,11 @@ class Physics;
 class Renderer;
 class AudioSystem;
 class UiSystem;
+class ContentLoader;
+class FileContext;
+class ContactReports;
 struct MethodInfo;
-
-// An engine service that takes part in the frame (input, physics, rendering, audio, ...).
-class EngineSystem {
-public:
-    virtual ~EngineSystem() = default;
-    virtual void beginFrame() {}        // before anything else: poll input
-    virtual void physicsStep(float) {}  // after behaviours' physics steps: solver and contact reports
-    virtual void afterPhysics() {}      // pointer-over-collider events
-    virtual void render() {}            // after end-of-frame destruction
-    virtual void endFrame() {}          // last: flush what changed
-    virtual void onComponentDestroyed(Component&) {}
-};
+struct EngineTestAccess;
 
 // The services behaviours reach. Set up by the application; each may be absent in a small test.
 struct Services {
@@ -55,7 +49,9 @@ struct Services {
 
 // Owns the scene, the templates, time, delayed calls and timed routines, and runs the frame:
 // input -> physics steps -> pointer events -> start -> frame steps -> routines and delayed calls ->
-// after-frame steps -> end-of-frame destruction -> render -> flush.
+// after-frame steps -> end-of-frame destruction -> render -> settings flush. The steps that belong to a
+// service (input, physics, pointer events, render, flush) are its systems' hooks, run in the order the
+// systems were added.
 class Engine {
 public:
     Engine();
@@ -71,7 +67,11 @@ public:
     const Time& time() const { return time_; }
     Services& services() { return services_; }
     Log& log();  // a process-wide fallback log when none is set
+    // Systems take part in the frame in the order they are added (see EngineSystem).
     void addSystem(EngineSystem* s) { systems_.push_back(s); }
+    void addSystems(std::initializer_list<EngineSystem*> inFrameOrder) {
+        systems_.insert(systems_.end(), inFrameOrder.begin(), inFrameOrder.end());
+    }
     void removeSystem(EngineSystem* s);
 
     // ---- objects -------------------------------------------------------------------------------------
@@ -117,26 +117,9 @@ public:
     void frame(double unscaledDelta);
     // Starts what is waiting (after loading a scene) without stepping time.
     void startPending();
-    // While loading, objects are built and wired without waking; endLoading wakes them in hierarchy
-    // order, so every reference is set before any awake runs.
-    void beginLoading() { ++loading_; }
-    void endLoading();
-    bool loading() const { return loading_ > 0; }
-    // A copy of a template kept as a template (a template placed inside another template file).
-    GameObject* cloneAsTemplate(const GameObject& original, Transform* parent);
 
-    // ---- delayed calls and routines (used through Behaviour) ------------------------------------------
-    void invoke(Behaviour& b, std::string_view method, float delay, float repeatRate = -1.f);
-    void cancelInvoke(Behaviour& b, std::string_view method);  // empty name: all of b's
-    bool isInvoking(const Behaviour& b, std::string_view method) const;
-    uint32_t startRoutine(Behaviour& b, Routine r);
-    void stopRoutine(Behaviour& b, uint32_t id);
-    void stopAllRoutines(Behaviour& b);
-    size_t routineCount() const { return routines_.size(); }
-
-    // A content error met by a handler: logged once per handler and object.
-    void reportHandlerError(const char* handler, const Object& where, const std::exception& e);
-    // Runs a handler of `b` inside the content-error boundary.
+    // Runs a handler of `b` inside the content-error boundary: a content error it meets is logged once per
+    // handler and object, and the frame goes on.
     template <class F>
     void guarded(const char* handler, Object& b, F&& f) {
         try {
@@ -147,9 +130,44 @@ public:
     }
     uint64_t contentErrorCount() const { return contentErrors_; }
 
-    // Hooks for systems: the live behaviours of an object receive physics and pointer events. An
-    // object already asked to be destroyed takes part in no new event: a level torn down by a button
-    // press must not play on in the physics steps of its last frame.
+private:
+    // The scene graph's bookkeeping: roots (Transform), activation and enable changes (GameObject,
+    // Component).
+    friend class GameObject;
+    friend class Transform;
+    friend class Component;
+    void detachRoot(GameObject& o);
+    void attachRoot(GameObject& o);
+    int rootIndex(const GameObject& o) const;
+    void setRootIndex(GameObject& o, int index);
+    void refreshLiveness(GameObject& o);
+    void refreshLiveness(Component& c);
+    void onObjectDeactivated(GameObject& o);
+
+    // Delayed calls and timed routines, used through Behaviour.
+    friend class Behaviour;
+    void invoke(Behaviour& b, std::string_view method, float delay, float repeatRate = -1.f);
+    void cancelInvoke(Behaviour& b, std::string_view method);  // empty name: all of b's
+    bool isInvoking(const Behaviour& b, std::string_view method) const;
+    uint32_t startRoutine(Behaviour& b, Routine r);
+    void stopRoutine(Behaviour& b, uint32_t id);
+    void stopAllRoutines(Behaviour& b);
+
+    // Loading (the content loader): objects are built and wired without waking; endLoading wakes them in
+    // hierarchy order, so every reference is set before any awake runs.
+    friend class ContentLoader;
+    friend class FileContext;  // the loader's reader of one file
+    void beginLoading() { ++loading_; }
+    void endLoading();
+    bool loading() const { return loading_ > 0; }
+    // A copy of a template kept as a template (a template placed inside another template file).
+    GameObject* cloneAsTemplate(const GameObject& original, Transform* parent);
+
+    // For the systems that deliver events: the live behaviours of an object receive physics and pointer
+    // events. An object already asked to be destroyed takes part in no new event: a level torn down by a
+    // button press must not play on in the physics steps of its last frame.
+    friend class Input;
+    friend class ContactReports;
     template <class F>
     void forEachLiveBehaviour(GameObject& o, F&& f) {
         if (o.destroyRequested()) return;
@@ -159,26 +177,19 @@ public:
         }
     }
 
-    // Internal: root bookkeeping (called by Transform), activation and enable changes.
-    void detachRoot(GameObject& o);
-    void attachRoot(GameObject& o);
-    int rootIndex(const GameObject& o) const;
-    void setRootIndex(GameObject& o, int index);
-    void refreshLiveness(GameObject& o);
-    void refreshLiveness(Component& c);
-    void onObjectDeactivated(GameObject& o);
+    // Tests look at the routine bookkeeping through EngineTestAccess.
+    friend struct EngineTestAccess;
+    size_t routineCount() const { return routines_.size(); }
 
-private:
-    friend class GameObject;
+    void reportHandlerError(const char* handler, const Object& where, const std::exception& e);
     void registerObject(GameObject* o);
-    void awakeHierarchy(GameObject& root);
-    void awakeObject(GameObject& o);
     void setLive(Component& c, bool live);
     void addToLists(Behaviour& b);
     void removeFromLists(Behaviour& b);
-    void runStarts();
-    template <int List>
-    void runPhase();
+    // The per-behaviour steps of the frame, each a list of the behaviours that want it.
+    enum StepList : int { kFrameStep, kPhysicsStep, kAfterFrameStep, kStepListCount };
+    template <StepList List>
+    void runStep();
     void runFixedSteps();
     void runRoutines();
     void runInvokes();
@@ -199,7 +210,7 @@ private:
     std::vector<GameObject*> roots_;                    // scene roots, in order
     // Live, started behaviours per step (update, physics step, after-frame), in frame order; a behaviour
     // leaves a list once its handler for that step turns out to be the empty default.
-    std::vector<Behaviour*> lists_[3];
+    std::vector<Behaviour*> stepLists_[kStepListCount];
     bool listsDirty_ = false;
     std::vector<Handle<Behaviour>> pendingStart_;
     std::vector<Handle<GameObject>> destroyQueue_;
@@ -224,14 +235,12 @@ private:
         uint32_t id;
         uint64_t lastFrame;  // a routine steps at most once a frame
     };
-    void killRoutinesOf(Behaviour& b);
     Routine::Handle running_;
     bool stopRunning_ = false;
     std::vector<RoutineEntry> routines_;
     uint32_t nextRoutineId_ = 1;
     std::unordered_set<uint64_t> reportedErrors_;
     uint64_t contentErrors_ = 0;
-    bool inFrame_ = false;
     Engine* previous_ = nullptr;
 };
 

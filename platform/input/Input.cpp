@@ -28,7 +28,6 @@ void QueuedInputSource::poll(uint64_t, Input& input) {
 
 Input::Input(Engine& engine) : engine_(engine) {
     sources_.reserve(4);
-    engine_.addSystem(this);
     engine_.services().input = this;
 }
 

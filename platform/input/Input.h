@@ -116,7 +116,7 @@ public:
     static constexpr float kMouseAxisScale = 0.1f;  // Mouse X/Y per pixel
     static constexpr float kAxisRampPerSecond = 3.f;
 
-    // Adds itself to the engine's systems and publishes itself in engine.services().input.
+    // Publishes itself in engine.services().input; the application adds it to the frame, first.
     explicit Input(Engine& engine);
     ~Input() override;
     Input(const Input&) = delete;

@@ -85,7 +85,7 @@ float BoxCollider::volume(Vec3 s) const {
     return d.x * d.y * d.z;
 }
 
-Bounds BoxCollider::bounds() const {
+Aabb BoxCollider::bounds() const {
     const Vec3 c = worldCenter();
     const Vec3 half = glm::abs(size_ * absScale()) * 0.5f;
     const glm::mat3 r = glm::mat3_cast(transform().rotation());
@@ -118,7 +118,7 @@ float SphereCollider::volume(Vec3 s) const {
     return 4.f / 3.f * kPi * r * r * r;
 }
 
-Bounds SphereCollider::bounds() const {
+Aabb SphereCollider::bounds() const {
     const Vec3 c = worldCenter();
     const float r = radiusFor(absScale());
     return {c - Vec3(r), c + Vec3(r)};
@@ -184,7 +184,7 @@ float CapsuleCollider::volume(Vec3 s) const {
     return kPi * r * r * (2.f * hs) + 4.f / 3.f * kPi * r * r * r;
 }
 
-Bounds CapsuleCollider::bounds() const {
+Aabb CapsuleCollider::bounds() const {
     float r, hs;
     scaled(absScale(), r, hs);
     Vec3 dir{0.f};

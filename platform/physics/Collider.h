@@ -48,7 +48,7 @@ public:
     // True while the collider takes part in the simulation (live and a physics system exists).
     bool isRegistered() const { return system_ != nullptr; }
     // World-space bounds of the shape at the transform's current pose.
-    virtual Bounds bounds() const = 0;
+    virtual Aabb bounds() const = 0;
 
 protected:
     Collider();
@@ -62,6 +62,7 @@ protected:
 
 private:
     friend class Physics;
+    friend class ContactReports;
     virtual std::unique_ptr<btCollisionShape> makeShape(Vec3 absScale) const = 0;
     virtual float volume(Vec3 absScale) const = 0;
 
@@ -90,7 +91,7 @@ class BoxCollider final : public Collider {
 public:
     Vec3 size() const { return size_; }
     void setSize(Vec3 s);
-    Bounds bounds() const override;
+    Aabb bounds() const override;
 
 private:
     std::unique_ptr<btCollisionShape> makeShape(Vec3 absScale) const override;
@@ -103,7 +104,7 @@ class SphereCollider final : public Collider {
 public:
     float radius() const { return radius_; }
     void setRadius(float r);
-    Bounds bounds() const override;
+    Aabb bounds() const override;
 
 private:
     std::unique_ptr<btCollisionShape> makeShape(Vec3 absScale) const override;
@@ -123,7 +124,7 @@ public:
     void setHeight(float h);
     int direction() const { return direction_; }
     void setDirection(int axis);  // 0, 1 or 2; other values are refused with a logged warning
-    Bounds bounds() const override;
+    Aabb bounds() const override;
 
 private:
     std::unique_ptr<btCollisionShape> makeShape(Vec3 absScale) const override;

@@ -11,6 +11,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/ContactReports.h"
 #include "platform/services/Log.h"
 
 namespace nb {
@@ -20,9 +21,8 @@ namespace {
 // What a Bullet object's user pointer is.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
 
-constexpr float kMaxRayDistance = 1e6f;    // longer rays lose all precision in Bullet's float tests
-constexpr float kTouching = 1e-4f;         // overlap queries count a contact this close as touching
-constexpr float kUnknownDistance = 1e30f;  // a pair entry whose points have not been read
+constexpr float kMaxRayDistance = 1e6f;  // longer rays lose all precision in Bullet's float tests
+constexpr float kTouching = 1e-4f;       // overlap queries count a contact this close as touching
 
 int clampLayer(int layer) { return layer < 0 ? 0 : layer > 31 ? 31 : layer; }
 
@@ -34,56 +34,8 @@ uint32_t cleanStamp(const Transform& t) {
 
 }  // namespace
 
-// ---- pair bookkeeping -----------------------------------------------------------------------------------
-
-// One collider pair found in one manifold this step (a few points of it, by mask).
-struct Physics::PairEntry {
-    uint64_t key;  // lower collider slot in the high half
-    bool trigger;
-    bool aIsBody0;  // collider a belongs to the manifold's first object
-    uint8_t mask;   // which manifold points
-    float minDistance;
-    Collider* a;
-    Collider* b;
-    const btPersistentManifold* manifold;
-};
-
-// A pair known to be touching. `entered` says which sides heard the enter (bit 0: a, bit 1: b), so a side
-// never hears an exit without its enter.
-struct Physics::PairState {
-    uint64_t key;
-    bool trigger;
-    uint8_t entered;
-    Handle<Collider> a, b;
-};
-
-struct Physics::Report {
-    enum Kind : uint8_t { Enter, Stay, Exit };
-    Kind kind;
-    bool trigger;
-    uint8_t entered;  // exits: which sides had heard the enter
-    uint64_t key;
-    Handle<Collider> a, b;
-    uint32_t contactsA = 0, contactsB = 0, count = 0;
-    Vec3 velocityA{0.f}, velocityB{0.f}, impulseA{0.f};
-};
-
-struct Physics::Side {
-    Vec3 relativeVelocity{0.f};
-    Vec3 impulse{0.f};
-    std::span<const ContactPoint> contacts;
-    Rigidbody* otherBody = nullptr;
-};
-
-namespace {
-template <class A, class B>
-bool pairLess(const A& x, const B& y) {
-    return x.key != y.key ? x.key < y.key : x.trigger < y.trigger;
-}
-}  // namespace
-
 // Decides at the broadphase which objects may pair at all (layers, statics, a body's own parts).
-struct Physics::Filter final : btOverlapFilterCallback {
+struct Physics::BroadphaseFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
             (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0)
@@ -137,19 +89,24 @@ Collider* Physics::colliderAt(const btCollisionObject& o, int childIndex) {
     return nullptr;
 }
 
+bool Physics::usesCompound(const btCollisionObject& o) {
+    return o.getUserIndex() == kBodyObject && static_cast<const Rigidbody*>(o.getUserPointer())->usesCompound_;
+}
+
 // ---- life -----------------------------------------------------------------------------------------------
 
 Physics::Physics(Engine& engine) : engine_(engine) {
     layerRows_.fill(~0u);
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    reports_ = std::make_unique<ContactReports>(engine_, *dispatcher_);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ =
         std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(bt::vec(gravity_));  // bodies take theirs from us each step (drag scales it)
     world_->setForceUpdateAllAabbs(false);  // statics update when they move, not every step
-    filter_ = std::make_unique<Filter>();
+    filter_ = std::make_unique<BroadphaseFilter>();
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     if (!gCompoundChildShapePairCallback) gCompoundChildShapePairCallback = &Physics::childPairWanted;
     if (!gCompoundCompoundChildShapePairCallback) gCompoundCompoundChildShapePairCallback = &Physics::childPairWanted;
@@ -160,14 +117,8 @@ Physics::Physics(Engine& engine) : engine_(engine) {
 
     colliders_.reserve(1024);
     bodies_.reserve(1024);
-    entries_.reserve(1024);
-    state_.reserve(1024);
-    next_.reserve(1024);
-    reports_.reserve(1024);
-    contacts_.reserve(4096);
     candidates_.reserve(64);
 
-    engine_.addSystem(this);
     engine_.services().physics = this;
 
     // Take in what is already live: bodies first, so colliders find them.
@@ -219,7 +170,7 @@ Physics::~Physics() {
     world_.reset();
 }
 
-size_t Physics::contactPairCount() const { return state_.size(); }
+size_t Physics::contactPairCount() const { return reports_->pairCount(); }
 
 // ---- settings -------------------------------------------------------------------------------------------
 
@@ -297,35 +248,7 @@ void Physics::removeCollider(Collider& c) {
     c.index_ = -1;
     c.shape_.reset();
     c.system_ = nullptr;
-    // Whoever it touched hears it leave, while it is still there to be read.
-    std::vector<PairState> gone;
-    for (size_t i = 0; i < state_.size(); ++i)
-        if (state_[i].a == &c || state_[i].b == &c) gone.push_back(state_[i]);
-    if (gone.empty()) return;
-    std::erase_if(state_, [&c](const PairState& s) { return s.a == &c || s.b == &c; });
-    Handle<Collider> self(&c);
-    for (const PairState& s : gone) {
-        const bool cIsA = s.a == &c;
-        const Handle<Collider>& otherHandle = cIsA ? s.b : s.a;
-        Collider* other = otherHandle.get();
-        if (!other || !other->system_ || !self.get()) continue;
-        // An enter not yet heard is still on its way in this step's reports (every delivered report sets
-        // its side's bit): the other side hears it now, then the exit.
-        if (!(s.entered & (cIsA ? 2u : 1u))) {
-            auto it = std::lower_bound(reports_.begin(), reports_.end(), s,
-                                       [](const Report& r, const PairState& x) { return pairLess(r, x); });
-            Side side;
-            if (it != reports_.end() && it->key == s.key && it->trigger == s.trigger && it->kind == Report::Enter)
-                side = sideOf(*it, !cIsA);
-            side.otherBody = hadBody;
-            deliverSide(Report::Enter, s.trigger, *other, c, side);
-            other = otherHandle.get();
-            if (!other || !other->system_ || !self.get()) continue;
-        }
-        Side side;
-        side.otherBody = hadBody;
-        deliverSide(Report::Exit, s.trigger, *other, c, side);
-    }
+    reports_->colliderLeft(c, hadBody);
 }
 
 void Physics::attach(Collider& c, Rigidbody* body) {
@@ -542,7 +465,7 @@ void Physics::rebuildBody(Rigidbody& b) {
         b.usesCompound_ = true;
     }
     rb.setCollisionShape(shape);
-    b.com_ = com;
+    b.centerOfMass_ = com;
 
     b.appliedKinematic_ = b.isKinematic_;
     b.appliedMass_ = b.mass_;
@@ -618,7 +541,7 @@ void Physics::applySettings(Rigidbody& b) {
 
 void Physics::placeBody(Rigidbody& b, Vec3 position, Quat rotation) {
     btRigidBody& rb = *b.body_;
-    const btTransform pose = bt::pose(position + rotation * b.com_, rotation);
+    const btTransform pose = bt::pose(position + rotation * b.centerOfMass_, rotation);
     if (b.appliedKinematic_) {
         rb.setWorldTransform(pose);  // Bullet derives the velocity from where it was at the last step
     } else {
@@ -639,8 +562,6 @@ void Physics::recordStamps(Rigidbody& b) {
 }
 
 // ---- the step -------------------------------------------------------------------------------------------
-
-void Physics::syncTransforms() { syncAll(); }
 
 void Physics::syncAll() {
     if (filterDirty_) {
@@ -715,8 +636,9 @@ void Physics::prepareBodies(float step) {
         if (b.hasMovePosition_ || b.hasMoveRotation_) {
             const btTransform& now = rb.getWorldTransform();
             const Quat q = b.hasMoveRotation_ ? b.moveRotation_ : bt::quat(now.getRotation());
-            const Vec3 p =
-                b.hasMovePosition_ ? b.movePosition_ : bt::vec(now.getOrigin()) - bt::quat(now.getRotation()) * b.com_;
+            const Vec3 p = b.hasMovePosition_
+                               ? b.movePosition_
+                               : bt::vec(now.getOrigin()) - bt::quat(now.getRotation()) * b.centerOfMass_;
             placeBody(b, p, q);
             b.hasMovePosition_ = b.hasMoveRotation_ = false;
             b.moved_ = true;
@@ -766,7 +688,7 @@ void Physics::writeBack() {
         if (!moved) continue;
         const btTransform& tr = rb.getWorldTransform();
         const Quat q = bt::quat(tr.getRotation());
-        b.transform().setPositionAndRotation(bt::vec(tr.getOrigin()) - q * b.com_, q);
+        b.transform().setPositionAndRotation(bt::vec(tr.getOrigin()) - q * b.centerOfMass_, q);
         recordStamps(b);
     }
     aabbsStale_ = true;
@@ -779,308 +701,10 @@ void Physics::physicsStep(float step) {
     world_->stepSimulation(step, 0);  // exactly one step of `step` seconds
     ++stepCount_;
     writeBack();
-    collectPairs();
-    buildReports();
-    deliverReports();
+    reports_->afterStep(stepCount_);
 }
 
 // ---- reports --------------------------------------------------------------------------------------------
-
-void Physics::collectPairs() {
-    entries_.clear();
-    const int n = dispatcher_->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-        const int points = m->getNumContacts();
-        if (points == 0) continue;
-        const btCollisionObject& o0 = *m->getBody0();
-        const btCollisionObject& o1 = *m->getBody1();
-        // Neither side awake: nothing about the pair can have changed (moves and removals wake what they
-        // touch), so its state carries over without reading the points.
-        if (!o0.isActive() && !o1.isActive()) continue;
-        const size_t first = entries_.size();
-        // One shape on each side: every point names the same two colliders, and the distances matter only
-        // for a pair that is new this step (read then), so the points stay untouched here.
-        if (!usesCompound(o0) && !usesCompound(o1)) {
-            Collider* c0 = colliderAt(o0, -1);
-            Collider* c1 = colliderAt(o1, -1);
-            if (!c0 || !c1 || c0 == c1) continue;
-            const bool aIs0 = c0->slot() < c1->slot();
-            PairEntry e;
-            e.a = aIs0 ? c0 : c1;
-            e.b = aIs0 ? c1 : c0;
-            e.key = (uint64_t(e.a->slot()) << 32) | e.b->slot();
-            e.trigger = c0->registeredTrigger_ || c1->registeredTrigger_;
-            e.aIsBody0 = aIs0;
-            e.mask = uint8_t((1u << points) - 1u);
-            e.minDistance = kUnknownDistance;
-            e.manifold = m;
-            entries_.push_back(e);
-            continue;
-        }
-        for (int k = 0; k < points; ++k) {
-            const btManifoldPoint& pt = m->getContactPoint(k);
-            Collider* c0 = colliderAt(o0, pt.m_index0);
-            Collider* c1 = colliderAt(o1, pt.m_index1);
-            if (!c0 || !c1 || c0 == c1) continue;
-            const bool aIs0 = c0->slot() < c1->slot();
-            Collider* a = aIs0 ? c0 : c1;
-            Collider* b = aIs0 ? c1 : c0;
-            // Points of one manifold usually share one collider pair (Bullet keeps one per compound child).
-            bool merged = false;
-            for (size_t e = first; e < entries_.size(); ++e)
-                if (entries_[e].a == a && entries_[e].b == b) {
-                    entries_[e].mask |= uint8_t(1u << k);
-                    entries_[e].minDistance = std::min(entries_[e].minDistance, float(pt.getDistance()));
-                    merged = true;
-                    break;
-                }
-            if (merged) continue;
-            PairEntry e;
-            e.key = (uint64_t(a->slot()) << 32) | b->slot();
-            e.trigger = a->registeredTrigger_ || b->registeredTrigger_;
-            e.aIsBody0 = aIs0;
-            e.mask = uint8_t(1u << k);
-            e.minDistance = float(pt.getDistance());
-            e.a = a;
-            e.b = b;
-            e.manifold = m;
-            entries_.push_back(e);
-        }
-    }
-    std::sort(entries_.begin(), entries_.end(), [](const PairEntry& x, const PairEntry& y) { return pairLess(x, y); });
-}
-
-bool Physics::usesCompound(const btCollisionObject& o) {
-    return o.getUserIndex() == kBodyObject && static_cast<const Rigidbody*>(o.getUserPointer())->usesCompound_;
-}
-
-float Physics::minDistance(const PairEntry& e) {
-    if (e.minDistance != kUnknownDistance) return e.minDistance;
-    float d = kUnknownDistance;
-    for (int k = 0; k < e.manifold->getNumContacts(); ++k)
-        if (e.mask & (1u << k)) d = std::min(d, float(e.manifold->getContactPoint(k).getDistance()));
-    return d;
-}
-
-bool Physics::asleep(const Collider& c) {
-    const btCollisionObject* o = c.object_ ? c.object_.get() : c.body_ ? c.body_->body_.get() : nullptr;
-    return !o || !o->isActive();
-}
-
-// Whether anyone would hear a report about this collider, found once per step.
-bool Physics::listens(Collider& c) {
-    if (c.listenStep_ == stepCount_) return c.listens_;
-    bool any = false;
-    engine_.forEachLiveBehaviour(c.gameObject(), [&](Behaviour&) { any = true; });
-    if (!any && c.body_ && &c.body_->gameObject() != &c.gameObject())
-        engine_.forEachLiveBehaviour(c.body_->gameObject(), [&](Behaviour&) { any = true; });
-    c.listenStep_ = stepCount_;
-    c.listens_ = any;
-    return any;
-}
-
-void Physics::buildReports() {
-    next_.clear();
-    reports_.clear();
-    contacts_.clear();
-    auto velocityOf = [](const Collider* c) { return c->body_ ? c->body_->preStepVelocity_ : Vec3(0.f); };
-    // Contacts of a group of entries, seen from a (then from b): normals point towards the receiver.
-    auto addContacts = [this](Report& r, size_t from, size_t to) {
-        r.contactsA = uint32_t(contacts_.size());
-        for (int side = 0; side < 2; ++side) {
-            if (side == 1) r.contactsB = uint32_t(contacts_.size());
-            for (size_t e = from; e < to; ++e) {
-                const PairEntry& pe = entries_[e];
-                const bool thisIsBody0 = (side == 0) == pe.aIsBody0;
-                for (int k = 0; k < pe.manifold->getNumContacts(); ++k) {
-                    if (!(pe.mask & (1u << k))) continue;
-                    const btManifoldPoint& pt = pe.manifold->getContactPoint(k);
-                    ContactPoint cp;
-                    cp.point = (bt::vec(pt.getPositionWorldOnA()) + bt::vec(pt.getPositionWorldOnB())) * 0.5f;
-                    const Vec3 n = bt::vec(pt.m_normalWorldOnB);  // from the second object towards the first
-                    cp.normal = thisIsBody0 ? n : -n;
-                    cp.separation = float(pt.getDistance());
-                    cp.thisCollider = side == 0 ? pe.a : pe.b;
-                    cp.otherCollider = side == 0 ? pe.b : pe.a;
-                    if (side == 0) r.impulseA += cp.normal * float(pt.getAppliedImpulse());
-                    contacts_.push_back(cp);
-                }
-            }
-        }
-        r.count = r.contactsB - r.contactsA;
-    };
-
-    size_t i = 0, j = 0;
-    const size_t ne = entries_.size(), ns = state_.size();
-    while (i < ne || j < ns) {
-        const bool takeEntry = i < ne && (j >= ns || pairLess(entries_[i], state_[j]));
-        const bool takeState = j < ns && (i >= ne || pairLess(state_[j], entries_[i]));
-        if (takeState) {  // not seen this step
-            const PairState& s = state_[j++];
-            Collider* sa = s.a.get();
-            Collider* sb = s.b.get();
-            // Skipped while both sleep: still touching (two statics, say once a body was removed, end).
-            if (sa && sb && (sa->body_ || sb->body_) && asleep(*sa) && asleep(*sb)) {
-                next_.push_back(s);
-                continue;
-            }
-            if (s.entered && sa && sb && (listens(*sa) || listens(*sb))) {
-                Report r{};
-                r.kind = Report::Exit;
-                r.trigger = s.trigger;
-                r.entered = s.entered;
-                r.key = s.key;
-                r.a = s.a;
-                r.b = s.b;
-                r.velocityA = velocityOf(sa);
-                r.velocityB = velocityOf(sb);
-                reports_.push_back(r);
-            }
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < ne && !pairLess(entries_[i], entries_[end])) ++end;
-        const PairEntry& e = entries_[i];
-        Report r{};
-        r.trigger = e.trigger;
-        r.key = e.key;
-        r.a = e.a;
-        r.b = e.b;
-        r.velocityA = velocityOf(e.a);
-        r.velocityB = velocityOf(e.b);
-        if (takeEntry) {  // new: a trigger pair starts on overlap, a collision pair within the contact offset
-            float closest = kUnknownDistance;
-            for (size_t k = i; k < end; ++k) closest = std::min(closest, minDistance(entries_[k]));
-            if (closest <= (e.trigger ? 0.f : kContactOffset)) {
-                // Nobody listening: track the pair, build nothing. Its enter counts as heard by both
-                // sides, so behaviours added while it lasts still get the exit.
-                const bool heard = listens(*e.a) || listens(*e.b);
-                next_.push_back({e.key, e.trigger, uint8_t(heard ? 0 : 3), e.a, e.b});
-                if (!heard) {
-                    i = end;
-                    continue;
-                }
-                r.kind = Report::Enter;
-                if (!e.trigger) addContacts(r, i, end);
-                reports_.push_back(r);
-            }
-        } else {  // still touching
-            next_.push_back(state_[j++]);
-            if ((!asleep(*e.a) || !asleep(*e.b)) && (listens(*e.a) || listens(*e.b))) {
-                r.kind = Report::Stay;
-                if (!e.trigger) addContacts(r, i, end);
-                reports_.push_back(r);
-            }
-        }
-        i = end;
-    }
-    state_.swap(next_);
-}
-
-void Physics::deliverReports() {
-    // Handlers may add or remove colliders; the reports and contacts were copied out, so they stay valid.
-    for (size_t i = 0; i < reports_.size(); ++i) deliver(reports_[i]);
-}
-
-Physics::Side Physics::sideOf(const Report& r, bool forA) const {
-    Side s;
-    const Vec3 self = forA ? r.velocityA : r.velocityB;
-    const Vec3 other = forA ? r.velocityB : r.velocityA;
-    s.relativeVelocity = other - self;
-    if (r.count) {
-        s.contacts = std::span<const ContactPoint>(contacts_.data() + (forA ? r.contactsA : r.contactsB), r.count);
-        s.impulse = forA ? r.impulseA : -r.impulseA;
-    }
-    return s;
-}
-
-void Physics::deliver(Report& r) {
-    auto stateOf = [&]() -> PairState* {
-        auto it = std::lower_bound(state_.begin(), state_.end(), r,
-                                   [](const PairState& s, const Report& x) { return pairLess(s, x); });
-        return it != state_.end() && it->key == r.key && it->trigger == r.trigger ? &*it : nullptr;
-    };
-    for (int side = 0; side < 2; ++side) {
-        const bool forA = side == 0;
-        Collider* self = (forA ? r.a : r.b).get();
-        Collider* other = (forA ? r.b : r.a).get();
-        if (!self || !other || !self->system_) continue;
-        if (r.kind == Report::Exit) {
-            if (!(r.entered & (forA ? 1u : 2u))) continue;
-        } else {
-            if (!other->system_) continue;  // it left; its leaving was reported already
-            PairState* s = stateOf();
-            if (!s) continue;
-            if (r.kind == Report::Enter) s->entered |= uint8_t(forA ? 1u : 2u);
-        }
-        Side s = sideOf(r, forA);
-        s.otherBody = other->body_;
-        deliverSide(r.kind, r.trigger, *self, *other, s);
-    }
-}
-
-void Physics::deliverSide(int kind, bool trigger, Collider& self, Collider& other, const Side& side) {
-    // The receivers: the collider's object, and its body's object when the collider sits below it.
-    Handle<GameObject> targets[2] = {&self.gameObject(), nullptr};
-    if (self.body_ && &self.body_->gameObject() != &self.gameObject()) targets[1] = &self.body_->gameObject();
-    const Handle<Collider> otherHandle(&other);
-
-    // Behaviours are gathered first and re-checked before each call, so a handler may destroy anything.
-    constexpr size_t kInline = 16;
-    Handle<Behaviour> inlineList[kInline];
-    std::vector<Handle<Behaviour>> overflow;
-    for (const Handle<GameObject>& target : targets) {
-        GameObject* o = target.get();
-        if (!o) continue;
-        size_t n = 0;
-        overflow.clear();
-        engine_.forEachLiveBehaviour(*o, [&](Behaviour& b) {
-            if (n < kInline) inlineList[n] = &b;
-            else overflow.push_back(&b);
-            ++n;
-        });
-        for (size_t i = 0; i < n; ++i) {
-            Behaviour* b = (i < kInline ? inlineList[i] : overflow[i - kInline]).get();
-            Collider* oc = otherHandle.get();
-            if (!oc) return;
-            if (!b || !b->isLive()) continue;
-            if (trigger) {
-                switch (kind) {
-                    case Report::Enter:
-                        engine_.guarded("onTriggerEnter", *b, [&] { b->onTriggerEnter(*oc); });
-                        break;
-                    case Report::Stay:
-                        engine_.guarded("onTriggerStay", *b, [&] { b->onTriggerStay(*oc); });
-                        break;
-                    default:
-                        engine_.guarded("onTriggerExit", *b, [&] { b->onTriggerExit(*oc); });
-                        break;
-                }
-                continue;
-            }
-            Collision c;
-            c.collider = oc;
-            c.rigidbody = oc->system_ ? oc->body_ : side.otherBody;
-            c.gameObject = &oc->gameObject();
-            c.transform = &oc->transform();
-            c.relativeVelocity = side.relativeVelocity;
-            c.impulse = side.impulse;
-            c.contacts = side.contacts;
-            switch (kind) {
-                case Report::Enter:
-                    engine_.guarded("onCollisionEnter", *b, [&] { b->onCollisionEnter(c); });
-                    break;
-                case Report::Stay:
-                    engine_.guarded("onCollisionStay", *b, [&] { b->onCollisionStay(c); });
-                    break;
-                default:
-                    engine_.guarded("onCollisionExit", *b, [&] { b->onCollisionExit(c); });
-                    break;
-            }
-        }
-    }
-}
 
 // ---- queries --------------------------------------------------------------------------------------------
 
@@ -1092,86 +716,69 @@ void Physics::prepareQueries() {
     }
 }
 
-bool Physics::raycast(const Ray& ray, float maxDistance, RaycastHit& hit, uint32_t layerMask, QueryTriggers q) {
+// Collects the hits along a ray that pass the layer mask and the trigger choice: the nearest one, or
+// every one when `all` is set.
+struct Physics::RayHits final : btCollisionWorld::RayResultCallback {
+    uint32_t mask = 0;
+    bool triggers = true;
+    Vec3 origin{0.f}, dir{0.f};
+    float dist = 0.f;
+    std::vector<RaycastHit>* all = nullptr;
+    RaycastHit nearest;
+
+    bool needsCollision(btBroadphaseProxy* p) const override {
+        return (uint32_t(p->m_collisionFilterGroup) & mask) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        Collider* c = colliderAt(*r.m_collisionObject, child);
+        if (!c || !(mask & (1u << c->layer_)) || (!triggers && c->registeredTrigger_)) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;  // marks "has hit"
+        RaycastHit h;
+        h.distance = float(r.m_hitFraction) * dist;
+        h.point = origin + dir * h.distance;
+        const btVector3 n = normalInWorldSpace
+                                ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        h.normal = glm::normalize(bt::vec(n));
+        h.collider = c;
+        h.rigidbody = c->body_;
+        if (all) {
+            all->push_back(h);
+            return m_closestHitFraction;  // the fraction stays open for the rest
+        }
+        m_closestHitFraction = r.m_hitFraction;
+        nearest = h;
+        return r.m_hitFraction;
+    }
+};
+
+bool Physics::castRay(const Ray& ray, float maxDistance, uint32_t layerMask, QueryTriggers q, RayHits& hits) {
     const float len = glm::length(ray.direction);
     if (!(len > 1e-9f) || !(maxDistance > 0.f) || layerMask == 0) return false;
     prepareQueries();
-    const Vec3 dir = ray.direction / len;
-    const float dist = std::min(maxDistance, kMaxRayDistance);
-    struct Closest final : btCollisionWorld::RayResultCallback {
-        uint32_t mask = 0;
-        bool triggers = true;
-        Collider* collider = nullptr;
-        btVector3 normal{0, 0, 0};
-        bool needsCollision(btBroadphaseProxy* p) const override {
-            return (uint32_t(p->m_collisionFilterGroup) & mask) != 0;
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-            const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            Collider* c = colliderAt(*r.m_collisionObject, child);
-            if (!c || !(mask & (1u << c->layer_)) || (!triggers && c->registeredTrigger_)) return m_closestHitFraction;
-            m_closestHitFraction = r.m_hitFraction;
-            m_collisionObject = r.m_collisionObject;
-            collider = c;
-            normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            return r.m_hitFraction;
-        }
-    } cb;
-    cb.mask = layerMask;
-    cb.triggers = hitsTriggers(q);
-    world_->rayTest(bt::vec(ray.origin), bt::vec(ray.origin + dir * dist), cb);
-    if (!cb.collider) return false;
-    hit.distance = float(cb.m_closestHitFraction) * dist;
-    hit.point = ray.origin + dir * hit.distance;
-    hit.normal = glm::normalize(bt::vec(cb.normal));
-    hit.collider = cb.collider;
-    hit.rigidbody = cb.collider->body_;
+    hits.mask = layerMask;
+    hits.triggers = hitsTriggers(q);
+    hits.origin = ray.origin;
+    hits.dir = ray.direction / len;
+    hits.dist = std::min(maxDistance, kMaxRayDistance);
+    world_->rayTest(bt::vec(ray.origin), bt::vec(ray.origin + hits.dir * hits.dist), hits);
+    return hits.hasHit();
+}
+
+bool Physics::raycast(const Ray& ray, float maxDistance, RaycastHit& hit, uint32_t layerMask, QueryTriggers q) {
+    RayHits hits;
+    if (!castRay(ray, maxDistance, layerMask, q, hits)) return false;
+    hit = hits.nearest;
     return true;
 }
 
 int Physics::raycastAll(const Ray& ray, float maxDistance, std::vector<RaycastHit>& out, uint32_t layerMask,
                         QueryTriggers q) {
     out.clear();
-    const float len = glm::length(ray.direction);
-    if (!(len > 1e-9f) || !(maxDistance > 0.f) || layerMask == 0) return 0;
-    prepareQueries();
-    const Vec3 dir = ray.direction / len;
-    const float dist = std::min(maxDistance, kMaxRayDistance);
-    struct All final : btCollisionWorld::RayResultCallback {
-        uint32_t mask = 0;
-        bool triggers = true;
-        Vec3 origin{0.f}, dir{0.f};
-        float dist = 0.f;
-        std::vector<RaycastHit>* out = nullptr;
-        bool needsCollision(btBroadphaseProxy* p) const override {
-            return (uint32_t(p->m_collisionFilterGroup) & mask) != 0;
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-            const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            Collider* c = colliderAt(*r.m_collisionObject, child);
-            if (!c || !(mask & (1u << c->layer_)) || (!triggers && c->registeredTrigger_)) return m_closestHitFraction;
-            m_collisionObject = r.m_collisionObject;  // marks "has hit"; the fraction stays open for the rest
-            RaycastHit h;
-            h.distance = float(r.m_hitFraction) * dist;
-            h.point = origin + dir * h.distance;
-            const btVector3 n = normalInWorldSpace
-                                    ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            h.normal = glm::normalize(bt::vec(n));
-            h.collider = c;
-            h.rigidbody = c->body_;
-            out->push_back(h);
-            return m_closestHitFraction;
-        }
-    } cb;
-    cb.mask = layerMask;
-    cb.triggers = hitsTriggers(q);
-    cb.origin = ray.origin;
-    cb.dir = dir;
-    cb.dist = dist;
-    cb.out = &out;
-    world_->rayTest(bt::vec(ray.origin), bt::vec(ray.origin + dir * dist), cb);
+    RayHits hits;
+    hits.all = &out;
+    castRay(ray, maxDistance, layerMask, q, hits);
     std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return int(out.size());
 }

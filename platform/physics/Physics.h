@@ -7,7 +7,7 @@
 //   2. Bullet steps exactly once by the step length (no sub-steps: a slowed time scale means fewer
 //      steps, never shorter ones); drag is applied as 1 / (1 + drag * step) per step;
 //   3. dynamic bodies write their pose back to their transforms;
-//   4. contact reports go to the live behaviours of both objects.
+//   4. contact reports go to the live behaviours of both objects (ContactReports).
 //
 // Reports. A pair of colliders touching is a trigger pair when either is a trigger (a trigger with any
 // collider, static or moving; two colliders without bodies never pair), otherwise a collision pair
@@ -38,6 +38,7 @@
 #include "platform/core/Engine.h"
 #include "platform/math/Ray.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/ContactReports.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -49,13 +50,12 @@ class btSequentialImpulseConstraintSolver;
 class btCollisionObject;
 class btCollisionShape;
 class btSphereShape;
-class btPersistentManifold;
 
 namespace nb {
 
 class Physics final : public EngineSystem {
 public:
-    // Adds itself to the engine and publishes itself as engine.services().physics; adopts colliders and
+    // Publishes itself as engine.services().physics (the application adds it to the frame) and adopts colliders and
     // bodies that are already live. Destroy it before its engine.
     explicit Physics(Engine& engine);
     ~Physics() override;
@@ -89,9 +89,6 @@ public:
     int overlapSphere(Vec3 centre, float radius, std::vector<Collider*>& out, uint32_t layerMask = ~0u,
                       QueryTriggers triggers = QueryTriggers::UseGlobal);
 
-    // Applies what code changed (moved transforms, settings) without stepping. Queries do it themselves.
-    void syncTransforms();
-
     // ---- the step ------------------------------------------------------------------------------------
     void physicsStep(float step) override;
     uint64_t stepCount() const { return stepCount_; }
@@ -101,12 +98,10 @@ public:
     // Contacts closer than this (metres) start a collision pair; trigger pairs start on overlap.
     static constexpr float kContactOffset = 0.01f;
 
-    // The Bullet world, for debug drawing and tests. Objects in it belong to this system.
-    btDiscreteDynamicsWorld& bulletWorld() { return *world_; }
-
 private:
     friend class Collider;
     friend class Rigidbody;
+    friend class ContactReports;  // reads which collider a Bullet object or compound child is
     // Called by the components as they become live or stop being live.
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
@@ -114,10 +109,7 @@ private:
     void removeBody(Rigidbody& b);
     void applySettings(Rigidbody& b);  // mass, constraints, kinematic flag
 
-    struct PairEntry;
-    struct PairState;
-    struct Report;
-    struct Side;
+    struct RayHits;
 
     void syncAll();
     void prepareQueries();
@@ -137,20 +129,12 @@ private:
     void wakeAround(const btCollisionObject& o);
     uint32_t layerMaskOf(uint32_t layerBits) const;
 
-    void collectPairs();
-    void buildReports();
-    void deliverReports();
-    void deliver(Report& r);
-    Side sideOf(const Report& r, bool forA) const;
-    void deliverSide(int kind, bool trigger, Collider& self, Collider& other, const Side& side);
+    bool castRay(const Ray& ray, float maxDistance, uint32_t layerMask, QueryTriggers q, RayHits& hits);
 
-    bool listens(Collider& c);
-    static bool asleep(const Collider& c);
-    static bool usesCompound(const btCollisionObject& o);
-    static float minDistance(const PairEntry& e);
     static bool pairWanted(const btCollisionObject& a, const btCollisionObject& b);
     static bool childPairWanted(const btCollisionShape* a, const btCollisionShape* b);
     static Collider* colliderAt(const btCollisionObject& o, int childIndex);
+    static bool usesCompound(const btCollisionObject& o);  // a body whose parts are compound children
     bool hitsTriggers(QueryTriggers q) const;
 
     Engine& engine_;
@@ -159,8 +143,8 @@ private:
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
-    struct Filter;
-    std::unique_ptr<Filter> filter_;
+    struct BroadphaseFilter;
+    std::unique_ptr<BroadphaseFilter> filter_;
     std::unique_ptr<btCollisionShape> emptyShape_;
     std::unique_ptr<btSphereShape> querySphere_;
     std::unique_ptr<btCollisionObject> queryObject_;
@@ -178,11 +162,9 @@ private:
     uint64_t stepCount_ = 0;
     uint32_t queryMark_ = 0;
 
-    // Per-step buffers, reused so a steady step does not allocate.
-    std::vector<PairEntry> entries_;
-    std::vector<PairState> state_, next_;
-    std::vector<Report> reports_;
-    std::vector<ContactPoint> contacts_;
+    std::unique_ptr<ContactReports> reports_;
+
+    // Buffers reused so a steady step or query does not allocate.
     std::vector<const btCollisionObject*> candidates_;
     std::vector<Collider*> scratch_;
 };

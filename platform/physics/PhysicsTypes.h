@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/math/Aabb.h"
 #include "platform/math/Math.h"
 
 namespace nb {
@@ -48,22 +49,6 @@ constexpr bool hasFlags(RigidbodyConstraints c, RigidbodyConstraints f) { return
 
 // Whether a query reports trigger colliders. UseGlobal follows Physics::queriesHitTriggers().
 enum class QueryTriggers : uint8_t { UseGlobal, Ignore, Collide };
-
-// A world-space axis-aligned box.
-struct Bounds {
-    Vec3 min{0.f};
-    Vec3 max{0.f};
-    Vec3 center() const { return (min + max) * 0.5f; }
-    Vec3 size() const { return max - min; }
-    Vec3 extents() const { return (max - min) * 0.5f; }
-    bool contains(Vec3 p) const {
-        return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y && p.z <= max.z;
-    }
-    bool intersects(const Bounds& o) const {
-        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
-               max.z >= o.min.z;
-    }
-};
 
 // One point of a contact, seen from the side that receives the report: `normal` points from the other
 // collider towards this one, `separation` is negative while the two overlap.

@@ -90,6 +90,7 @@ protected:
 
 private:
     friend class Physics;
+    friend class ContactReports;
     void settingsChanged();
 
     float mass_ = 1.f;
@@ -107,7 +108,7 @@ private:
     std::vector<Collider*> triggers_;  // trigger colliders that ride along
     int32_t index_ = -1;
     uint32_t stamp_ = 0;
-    Vec3 com_{0.f};  // centre of mass in the object's rotated frame, relative to its origin
+    Vec3 centerOfMass_{0.f};  // centre of mass in the object's rotated frame, relative to its origin
     bool usesCompound_ = false;
     bool shapeDirty_ = true;
     bool inWorld_ = false;

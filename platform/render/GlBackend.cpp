@@ -386,9 +386,9 @@ void GlBackend::draw(const Renderer::FrameData& f) {
                 MeshGpu& g = meshGpu(*mesh);
                 glBindVertexArray(g.vao);
                 if (p.gradient >= 0) {
-                    const Bounds& bb = mesh->bounds();
-                    const float h = bb.extents.y * 2.f;
-                    glUniform2f(p.gradient, bb.center.y - bb.extents.y, h > 1e-6f ? 1.f / h : 0.f);
+                    const Aabb& bb = mesh->bounds();
+                    const float h = bb.extents().y * 2.f;
+                    glUniform2f(p.gradient, bb.center().y - bb.extents().y, h > 1e-6f ? 1.f / h : 0.f);
                 }
             }
             if (b.material != mat) {

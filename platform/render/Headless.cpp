@@ -28,6 +28,7 @@ HeadlessRenderer::HeadlessRenderer(Engine& engine, Options o) : engine_(engine) 
     w.preferGles = o.preferGles;
     window_ = std::make_unique<Window>(w);
     renderer_ = std::make_unique<Renderer>(engine, RenderBackend::OpenGL);
+    engine.addSystem(renderer_.get());
 }
 
 std::unique_ptr<HeadlessRenderer> HeadlessRenderer::tryCreate(Engine& engine, Options o, std::string* error) {

@@ -17,7 +17,8 @@ struct HeadlessOptions {
 
 // An offscreen window plus an OpenGL renderer on an engine: for `--headless --screenshot out.png
 // --frames N`, tests and benchmarks. Sets SDL_VIDEODRIVER=offscreen (and a private XDG_RUNTIME_DIR when
-// none is set) before SDL starts. Add other systems (UI, input) after constructing it, then run().
+// none is set) before SDL starts. Its renderer joins the engine's frame; add the UI after constructing
+// it, then run().
 class HeadlessRenderer {
 public:
     using Options = HeadlessOptions;

@@ -96,7 +96,7 @@ void Mesh::recalculateBounds() {
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
-    bounds_ = Bounds::fromMinMax(lo, hi);
+    bounds_ = Aabb::fromMinMax(lo, hi);
 }
 
 void Mesh::recalculateNormals() {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/math/Aabb.h"
 #include "platform/math/Math.h"
-#include "platform/render/Bounds.h"
 #include "platform/render/GpuResource.h"
 
 namespace nb {
@@ -102,7 +102,7 @@ public:
     // An error text for inconsistent data (sizes, indices out of range), empty when usable.
     std::string validate() const;
 
-    const Bounds& bounds() const { return bounds_; }
+    const Aabb& bounds() const { return bounds_; }
     uint64_t version() const { return version_; }
     // Bumped when the vertex/index counts or layout change (a resize rather than an update).
     uint64_t layoutVersion() const { return layoutVersion_; }
@@ -118,7 +118,7 @@ private:
     std::vector<BoneWeight> boneWeights_;
     std::vector<Mat4> bindPoses_;
     std::vector<BlendShape> blendShapes_;
-    Bounds bounds_;
+    Aabb bounds_;
     uint64_t version_ = 1;
     uint64_t layoutVersion_ = 1;
 };

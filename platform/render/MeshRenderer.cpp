@@ -26,8 +26,8 @@ void MeshRenderer::setMaterial(std::shared_ptr<Material> m) {
     else materials[0] = std::move(m);
 }
 
-Bounds MeshRenderer::bounds() const {
-    if (!mesh) return Bounds{transform().position(), Vec3(0.f)};
+Aabb MeshRenderer::bounds() const {
+    if (!mesh) return Aabb::fromCenterExtents(transform().position(), Vec3(0.f));
     return mesh->bounds().transformed(transform().localToWorld());
 }
 

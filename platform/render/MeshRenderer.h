@@ -4,7 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/ReflectFwd.h"
-#include "platform/render/Bounds.h"
+#include "platform/math/Aabb.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 
@@ -27,7 +27,7 @@ public:
     const std::shared_ptr<Material>& sharedMaterial() const;
     void setMaterial(std::shared_ptr<Material> m);
     // The world-space box around the mesh.
-    Bounds bounds() const;
+    Aabb bounds() const;
 
     void onEnable() override;
     void onDisable() override;

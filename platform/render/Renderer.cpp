@@ -7,10 +7,10 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlBackend.h"
-#include "platform/render/Image.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/PixelImage.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 
 namespace nb {
@@ -53,10 +53,10 @@ bool sphereVisible(const std::array<Vec4, 6>& planes, Vec4 s) {
     return true;
 }
 
-Vec4 worldSphere(const Bounds& b, const Mat4& m) {
-    const Vec3 c = Vec3(m * Vec4(b.center, 1.f));
+Vec4 worldSphere(const Aabb& b, const Mat4& m) {
+    const Vec3 c = Vec3(m * Vec4(b.center(), 1.f));
     const float s = std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
-    return Vec4(c, glm::length(b.extents) * s);
+    return Vec4(c, glm::length(b.extents()) * s);
 }
 
 Vec4 colorVec(Color c) { return {c.r, c.g, c.b, c.a}; }
@@ -72,7 +72,6 @@ Renderer::Renderer(Engine& engine, RenderBackend backend) : engine_(engine), bac
     frame_.dynVertices.reserve(1024);
     frame_.dynBatches.reserve(16);
     engine_.services().renderer = this;
-    engine_.addSystem(this);
 }
 
 Renderer::~Renderer() {
@@ -234,8 +233,8 @@ void Renderer::gatherSkinned(const std::array<Vec4, 6>& planes) {
         if (!r->baked_) r->baked_ = std::make_unique<Mesh>("skinned " + r->gameObject().name);
         r->bakeMesh(*r->baked_);
         const Mesh* mesh = r->baked_.get();
-        const Bounds& b = mesh->bounds();
-        if (!sphereVisible(planes, Vec4(b.center, glm::length(b.extents)))) {
+        const Aabb& b = mesh->bounds();
+        if (!sphereVisible(planes, Vec4(b.center(), glm::length(b.extents())))) {
             ++stats_.culled;
             continue;
         }

@@ -26,6 +26,8 @@ public:
     Material* material() const { return materials.empty() ? nullptr : materials[0].get(); }
     void setBlendShapeWeight(int index, float weight);
     float getBlendShapeWeight(int index) const;
+    // The mesh's blend shape of that name (resolve it once, then set weights by index), -1 when none.
+    int blendShapeIndex(std::string_view name) const { return mesh ? mesh->blendShapeIndex(name) : -1; }
 
     // Writes the deformed mesh, in world space, into `out` (reusing its storage when the size matches).
     void bakeMesh(Mesh& out);

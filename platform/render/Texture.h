@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/render/GpuResource.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace nb {
 

@@ -29,24 +29,24 @@ public:
     using Handle = std::coroutine_handle<promise_type>;
 
     Routine() = default;
-    explicit Routine(Handle h) : h_(h) {}
-    Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    explicit Routine(Handle h) : coroutine_(h) {}
+    Routine(Routine&& o) noexcept : coroutine_(std::exchange(o.coroutine_, {})) {}
     Routine& operator=(Routine&& o) noexcept {
         if (this != &o) {
             reset();
-            h_ = std::exchange(o.h_, {});
+            coroutine_ = std::exchange(o.coroutine_, {});
         }
         return *this;
     }
     ~Routine() { reset(); }
     void reset() {
-        if (h_) h_.destroy();
-        h_ = {};
+        if (coroutine_) coroutine_.destroy();
+        coroutine_ = {};
     }
-    bool valid() const { return bool(h_); }
-    bool done() const { return !h_ || h_.done(); }
-    Handle release() { return std::exchange(h_, {}); }
-    Handle handle() const { return h_; }
+    bool valid() const { return bool(coroutine_); }
+    bool done() const { return !coroutine_ || coroutine_.done(); }
+    Handle release() { return std::exchange(coroutine_, {}); }
+    Handle handle() const { return coroutine_; }
 
     // Awaiting a routine inside another runs the inner one (its first step at once) to its end.
     bool await_ready() const noexcept { return false; }
@@ -54,7 +54,7 @@ public:
     void await_resume() const noexcept {}
 
 private:
-    Handle h_;
+    Handle coroutine_;
 };
 
 // Steps a routine once (its innermost child first). Returns true when it has finished. Rethrows an

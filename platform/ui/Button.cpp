@@ -2,7 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/services/Log.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiInternal.h"
 
 namespace nb {

@@ -1,10 +1,10 @@
 #pragma once
 // A tappable UI element. A press inside it and a release inside it call onClick's bindings in order,
 // each inside the engine's content-error boundary. The press is the UI's: the game does not see it.
-// Its target Image is tinted (multiplied) by normal / pressed / disabled colours.
+// Its target UiImage is tinted (multiplied) by normal / pressed / disabled colours.
 //
 // The button takes presses over its own rectangle (a RectTransform on its object, or its parent's
-// rectangle), and over any raycast-target graphic of its subtree, even without an Image.
+// rectangle), and over any raycast-target graphic of its subtree, even without a UiImage.
 
 #include <functional>
 #include <string_view>
@@ -23,7 +23,7 @@ class Button : public Component {
 public:
     std::vector<MethodBinding> onClick;  // content: [{"target": id, "method": name}, ...]
     bool interactable = true;
-    Handle<UiImage> targetGraphic;  // empty: the Image on the button's object
+    Handle<UiImage> targetGraphic;  // empty: the UiImage on the button's object
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
@@ -47,7 +47,7 @@ private:
     friend class UiSystem;
     Color currentTint() const;
     bool pressed_ = false;
-    Handle<UiImage> defaultTarget_;  // the object's own Image, found when the UI rebuilds its structure
+    Handle<UiImage> defaultTarget_;  // the object's own UiImage, found when the UI rebuilds its structure
     std::vector<std::function<void()>> callbacks_;
     uint64_t clicks_ = 0;
 };

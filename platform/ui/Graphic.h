@@ -1,5 +1,5 @@
 #pragma once
-// Base of the drawn UI elements (Image, Text): a colour and whether it takes presses.
+// Base of the drawn UI elements (UiImage, Text): a colour and whether it takes presses.
 
 #include "platform/core/Component.h"
 #include "platform/core/ReflectFwd.h"

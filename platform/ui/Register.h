@@ -4,7 +4,7 @@ namespace nb {
 
 class ComponentRegistry;
 
-// Canvas, RectTransform, Image, Text, Outline, Button, TextMesh.
+// Canvas, RectTransform, Image (UiImage), Text, Outline, Button, TextMesh, under their content names.
 void registerUiComponents(ComponentRegistry& r);
 
 }  // namespace nb

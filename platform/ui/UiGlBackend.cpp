@@ -91,9 +91,9 @@ void releaseTexture(GpuTexture& t) {
 }  // namespace uigl
 
 UiGlBackend::UiGlBackend() {
-    es_ = !epoxy_is_desktop_gl();
-    const std::string header = es_ ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-    const std::string fragHeader = es_ ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+    gles_ = !epoxy_is_desktop_gl();
+    const std::string header = gles_ ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    const std::string fragHeader = gles_ ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
     program_ = gl::linkProgram(header + kVertexBody, fragHeader + kFragmentBody, "UI");
     mvpLoc_ = glGetUniformLocation(program_, "uMvp");
     edgeLoc_ = glGetUniformLocation(program_, "uEdge");
@@ -107,8 +107,8 @@ UiGlBackend::UiGlBackend() {
 
     glGenBuffers(1, &ibo_);
     const unsigned char white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white_);
-    glBindTexture(GL_TEXTURE_2D, white_);
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -121,7 +121,7 @@ UiGlBackend::UiGlBackend() {
 UiGlBackend::~UiGlBackend() {
     glDeleteProgram(program_);
     glDeleteBuffers(1, &ibo_);
-    glDeleteTextures(1, &white_);
+    glDeleteTextures(1, &whiteTexture_);
     // The assets' textures go with the backend; assets that live on make new ones in the next.
     if (gLiveGeneration == generation_) {
         if (!gAssetTextures.empty()) glDeleteTextures(GLsizei(gAssetTextures.size()), gAssetTextures.data());
@@ -193,7 +193,7 @@ void UiGlBackend::destroy(Mesh& m) {
 }
 
 unsigned UiGlBackend::spriteTexture(const Sprite* s) {
-    if (!s) return white_;
+    if (!s) return whiteTexture_;
     uigl::GpuTexture& t = s->gpuTexture();
     if (t.id && t.context == generation_) return t.id;
     const GLuint id = newAssetTexture();
@@ -209,7 +209,7 @@ unsigned UiGlBackend::spriteTexture(const Sprite* s) {
 }
 
 unsigned UiGlBackend::fontTexture(Font* f) {
-    if (!f) return white_;
+    if (!f) return whiteTexture_;
     uigl::GpuTexture& t = f->gpuTexture();
     if (t.id && t.context == generation_ && t.version == f->atlasVersion()) return t.id;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -233,17 +233,17 @@ unsigned UiGlBackend::fontTexture(Font* f) {
 }
 
 void UiGlBackend::begin(int w, int h) {
-    blend_ = glIsEnabled(GL_BLEND);
-    depth_ = glIsEnabled(GL_DEPTH_TEST);
-    cull_ = glIsEnabled(GL_CULL_FACE);
-    scissor_ = glIsEnabled(GL_SCISSOR_TEST);
+    savedBlend_ = glIsEnabled(GL_BLEND);
+    savedDepthTest_ = glIsEnabled(GL_DEPTH_TEST);
+    savedCullFace_ = glIsEnabled(GL_CULL_FACE);
+    savedScissorTest_ = glIsEnabled(GL_SCISSOR_TEST);
     GLboolean mask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-    depthMask_ = mask;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program0_);
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao0_);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture0_);
-    glGetIntegerv(GL_VIEWPORT, viewport0_);
+    savedDepthMask_ = mask;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &savedProgram_);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &savedVertexArray_);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &savedActiveTexture_);
+    glGetIntegerv(GL_VIEWPORT, savedViewport_);
 
     glViewport(0, 0, w, h);
     glEnable(GL_BLEND);
@@ -279,15 +279,15 @@ int UiGlBackend::draw(const Mesh& m, const std::vector<UiBatch>& batches, const 
 }
 
 void UiGlBackend::end() {
-    glBindVertexArray(GLuint(vao0_));
-    glUseProgram(GLuint(program0_));
-    glActiveTexture(GLenum(activeTexture0_));
-    glDepthMask(depthMask_ ? GL_TRUE : GL_FALSE);
-    blend_ ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-    depth_ ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-    cull_ ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-    scissor_ ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
-    glViewport(viewport0_[0], viewport0_[1], viewport0_[2], viewport0_[3]);
+    glBindVertexArray(GLuint(savedVertexArray_));
+    glUseProgram(GLuint(savedProgram_));
+    glActiveTexture(GLenum(savedActiveTexture_));
+    glDepthMask(savedDepthMask_ ? GL_TRUE : GL_FALSE);
+    savedBlend_ ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    savedDepthTest_ ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    savedCullFace_ ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+    savedScissorTest_ ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+    glViewport(savedViewport_[0], savedViewport_[1], savedViewport_[2], savedViewport_[3]);
 }
 
 }  // namespace nb

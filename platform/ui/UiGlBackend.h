@@ -25,7 +25,7 @@ public:
     UiGlBackend(const UiGlBackend&) = delete;
     UiGlBackend& operator=(const UiGlBackend&) = delete;
 
-    bool isEs() const { return es_; }
+    bool isGles() const { return gles_; }
 
     void upload(Mesh& m, const std::vector<UiVertex>& vertices);
     void destroy(Mesh& m);
@@ -41,16 +41,16 @@ private:
     unsigned fontTexture(Font* f);
     void ensureIndices(size_t quads);
 
-    bool es_ = false;
+    bool gles_ = false;
     uint64_t generation_ = 0;
-    unsigned program_ = 0, ibo_ = 0, white_ = 0;
+    unsigned program_ = 0, ibo_ = 0, whiteTexture_ = 0;
     int mvpLoc_ = -1, edgeLoc_ = -1;
     size_t indexQuads_ = 0;
-    // Saved state
-    bool blend_ = false, depth_ = false, cull_ = false, scissor_ = false;
-    unsigned char depthMask_ = 1;
-    int program0_ = 0, vao0_ = 0, activeTexture0_ = 0;
-    int viewport0_[4] = {0, 0, 0, 0};
+    // The GL state begin() changes, put back by end()
+    bool savedBlend_ = false, savedDepthTest_ = false, savedCullFace_ = false, savedScissorTest_ = false;
+    unsigned char savedDepthMask_ = 1;
+    int savedProgram_ = 0, savedVertexArray_ = 0, savedActiveTexture_ = 0;
+    int savedViewport_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace nb

@@ -10,11 +10,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextMesh.h"
 #include "platform/ui/UiGlBackend.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiMesh.h"
 
 namespace nb {
@@ -73,7 +73,6 @@ T* liveComponent(const GameObject& o) {
 
 UiSystem::UiSystem(Engine& engine, UiBackend backend)
     : engine_(engine), backend_(backend), worldText_(std::make_unique<WorldTextState>()) {
-    engine_.addSystem(this);
     engine_.services().ui = this;
     // Pick up what went live before the UI existed.
     std::vector<Canvas*> canvases;

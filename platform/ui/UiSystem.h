@@ -35,8 +35,9 @@ enum class UiBackend { Null, OpenGL };
 
 class UiSystem final : public EngineSystem {
 public:
-    // Adds itself to the engine's systems (add it after the input and the renderer) and publishes
-    // itself in engine.services().ui. The GL backend starts at the first render(), in the context that
+    // Publishes itself in engine.services().ui; the application adds it to the frame after the input and the
+    // renderer (it hit-tests what the input polled and draws over the 3D pass).
+    // The GL backend starts at the first render(), in the context that
     // is current then (desktop GL 3.3 core or GLES 3.0 / WebGL 2); the null backend lays out and takes
     // presses but draws nothing.
     UiSystem(Engine& engine, UiBackend backend);

@@ -9,8 +9,8 @@
 #include "platform/services/Log.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
+#include "platform/ui/UiImage.h"
 #include "tests/director/DirectorScene.h"
 
 namespace nb {
@@ -27,12 +27,13 @@ protected:
         SoundManager::resetClassState();
         log.setEcho(false);
         engine.services().settings = &settings;
+        engine.addSystem(&audio);
         GameObject* o = engine.createObject("Sound");
         source = o->addComponent<AudioSource>();
         source->playOnAwake = false;
         sound = o->addComponent<SoundManager>();
         GameObject* b = engine.createObject("SoundButton");
-        image = b->addComponent<Image>();
+        image = b->addComponent<UiImage>();
         sound->soundButton = b->addComponent<Button>();
         sound->soundOnSprite = Sprite::fromPixels(1, 1, {255, 255, 255, 255}, "on");
         sound->soundOffSprite = Sprite::fromPixels(1, 1, {0, 0, 0, 255}, "off");
@@ -47,7 +48,7 @@ protected:
     AudioSystem audio{engine, nullBackend()};
     AudioSource* source = nullptr;
     SoundManager* sound = nullptr;
-    Image* image = nullptr;
+    UiImage* image = nullptr;
 };
 
 TEST_F(SoundManagerTest, FreshInstallStartsOnAndEachPressFlipsAndSaves) {

@@ -21,6 +21,7 @@ public:
     static constexpr float kBallY = 0.5f;
 
     explicit BallScene(int pathPoints = 3) {
+        engine.addSystems({&input, &physics});
         GameDirector::resetClassState();
         GameDirector::state().runInProgress = true;
         physics.setGravity({0.f, -9.81f, 0.f});

@@ -27,10 +27,10 @@
 #include "platform/services/Log.h"
 #include "platform/storage/Settings.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextMesh.h"
+#include "platform/ui/UiImage.h"
 #include "tests/feedback/FloatingTextRig.h"
 
 namespace nb::test {
@@ -76,6 +76,7 @@ public:
         engine.services().settings = &settings;
         engine.services().analytics = &analytics;
         engine.services().clock = &clock;
+        engine.addSystem(&input);
         if (o.storedLevel) settings.setInt("LEVEL_INDEX", o.storedLevel);
         build(o);
     }
@@ -161,7 +162,7 @@ private:
         soundSource->playOnAwake = false;
         auto* sm = sound->addComponent<SoundManager>();
         GameObject* soundButton = engine.createObject("SoundButton");
-        soundButton->addComponent<Image>();
+        soundButton->addComponent<UiImage>();
         sm->soundButton = soundButton->addComponent<Button>();
         sm->soundOnSprite = Sprite::fromPixels(1, 1, {255, 255, 255, 255}, "on");
         sm->soundOffSprite = Sprite::fromPixels(1, 1, {0, 0, 0, 255}, "off");
@@ -214,7 +215,7 @@ private:
         player->coinTotalLabel = label("ScoreText", inGamePanel);
         player->barLevelLabel = label("StartIndexText", inGamePanel);
         player->barNextLevelLabel = label("CompleteIndexText", inGamePanel);
-        player->progressBar = engine.createObject("ProgressBar", &inGamePanel->transform())->addComponent<Image>();
+        player->progressBar = engine.createObject("ProgressBar", &inGamePanel->transform())->addComponent<UiImage>();
         player->progressBar->fillAmount = 0.5f;
 
         std::shared_ptr<Material>* mats[] = {&player->themeMaterials[0], &player->themeMaterials[1],

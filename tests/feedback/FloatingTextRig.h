@@ -9,9 +9,9 @@
 #include "feedback/TextStyle.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
 
 namespace nb::test {
 
@@ -47,7 +47,7 @@ struct FloatingTextRig {
         label->addComponent<Outline>();
         GameObject* icon = engine.createTemplateObject("Icon", &tmpl->transform());
         icon->addComponent<RectTransform>();
-        icon->addComponent<Image>();
+        icon->addComponent<UiImage>();
 
         GameObject* canvas = engine.createObject("FloatingTextCanvas");
         canvas->addComponent<RectTransform>();

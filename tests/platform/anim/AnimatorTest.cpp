@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/anim/Animator.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
@@ -153,6 +154,120 @@ TEST(AnimatorDefinitions, BadEntriesAreReportedAndSkipped) {
     EXPECT_TRUE(engine.log().contains("names an unknown state"));
     anim->step(0.5f);  // nothing to animate, nothing breaks
     EXPECT_EQ(go->transform().localPosition(), Vec3(0.f));
+}
+
+// ---- crossfades and events ---------------------------------------------------------------------------
+
+// Listens to animation events; "Fail" is a content error.
+class Listener : public Behaviour {
+    NB_COMPONENT(Listener)
+public:
+    std::vector<std::string> heard;
+    Animator* switchTo = nullptr;
+    void foot() { heard.push_back("foot@" + std::to_string(anim()->stateTime())); }
+    void start_() { heard.push_back("start"); }
+    void leave() {
+        heard.push_back("leave");
+        anim()->play("Still");
+    }
+    void fail() { throw ContentError("no target"); }
+    Animator* anim() { return gameObject().getComponent<Animator>(); }
+};
+NB_DEFINE_COMPONENT(Listener)
+void Listener::reflect(TypeBuilder<Listener>& t) {
+    t.method("Foot", &Listener::foot)
+        .method("Start", &Listener::start_)
+        .method("Leave", &Listener::leave)
+        .method("Fail", &Listener::fail);
+}
+
+const char* kFadeJson = R"({
+  "parameters": [{"name": "go", "type": "Trigger"}],
+  "states": [
+    {"name": "Left", "loop": true, "clip": {"length": 1, "curves": [
+      {"property": "localPosition.x", "curve": {"keys": [{"time": 0, "value": 0}, {"time": 1, "value": 0}]}},
+      {"property": "localEulerAngles.y", "curve": {"keys": [{"time": 0, "value": 0}, {"time": 1, "value": 0}]}}]},
+     "events": [{"time": 0, "method": "Start"}, {"time": 0.5, "method": "Foot"}, {"time": 0.75, "method": "Fail"}]},
+    {"name": "Right", "loop": true, "clip": {"length": 1, "curves": [
+      {"property": "localPosition.x", "curve": {"keys": [{"time": 0, "value": 10}, {"time": 1, "value": 10}]}},
+      {"property": "localEulerAngles.y", "curve": {"keys": [{"time": 0, "value": 90}, {"time": 1, "value": 90}]}},
+      {"property": "localScale.z", "curve": {"keys": [{"time": 0, "value": 3}, {"time": 1, "value": 3}]}}]},
+     "events": [{"time": 0.1, "method": "Leave"}, {"time": 0.2, "method": "Foot"}]},
+    {"name": "Still"}
+  ],
+  "transitions": [{"from": "Left", "to": "Right", "duration": 0.5, "conditions": [{"parameter": "go", "mode": "If"}]}]
+})";
+
+class AnimatorBlend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.log().setEcho(false);
+        GameObject* go = engine.createObject("walker");
+        listener = go->addComponent<Listener>();
+        anim = go->addComponent<Animator>();
+        test::DirLoadContext ctx(engine, ".");
+        test::readFields(*anim, Json::parse(kFadeJson), ctx);
+        anim->rebuild();
+        t = &go->transform();
+    }
+    Engine engine;
+    Animator* anim = nullptr;
+    Listener* listener = nullptr;
+    Transform* t = nullptr;
+};
+
+TEST_F(AnimatorBlend, ATransitionWithADurationBlendsPositionRotationAndScale) {
+    anim->states[1].events.clear();  // no leaving "Right" here
+    anim->rebuild();
+    anim->step(0.1f);
+    anim->setTrigger("go");
+    anim->step(0.1f);
+    EXPECT_EQ(anim->currentState(), "Right");
+    EXPECT_TRUE(anim->isInTransition());
+    EXPECT_NEAR(t->localPosition().x, 0.f, 1e-4f) << "the fade starts from the old pose";
+    anim->step(0.25f);
+    EXPECT_NEAR(t->localPosition().x, 5.f, 1e-4f);
+    EXPECT_NEAR(t->localEulerAngles().y, 45.f, 1e-2f);
+    EXPECT_NEAR(t->localScale().z, 2.f, 1e-4f) << "what only the new state animates blends from the pose before";
+    anim->step(0.25f);
+    EXPECT_FALSE(anim->isInTransition());
+    EXPECT_NEAR(t->localPosition().x, 10.f, 1e-4f);
+    EXPECT_NEAR(t->localEulerAngles().y, 90.f, 1e-2f);
+
+    anim->crossFade("Left", 0.2f);  // from code: the pose as it stands blends to the state
+    anim->step(0.1f);
+    EXPECT_NEAR(t->localPosition().x, 5.f, 1e-4f);
+    anim->crossFade("Right", 0.1f);  // interrupting: blends from the half-way pose, frozen
+    anim->step(0.05f);
+    EXPECT_NEAR(t->localPosition().x, 7.5f, 1e-4f);
+}
+
+TEST_F(AnimatorBlend, EventsCallNamedMethodsOnEveryLoopAndStopWhenTheStateChanges) {
+    for (int i = 0; i < 6; ++i) anim->step(0.25f);  // 1.5 s: two loop starts, two feet
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"start", "foot@0.500000", "start", "foot@1.500000"}));
+    EXPECT_EQ(engine.contentErrorCount(), 1u) << "a failing event is a content error of that call, logged once";
+
+    listener->heard.clear();
+    anim->play("Right");
+    anim->step(0.3f);  // Leave switches to Still: the Foot at 0.2 of the state left is not called
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"leave"}));
+    EXPECT_EQ(anim->currentState(), "Still");
+    anim->step(5.f);  // a huge step fires a few loops at most, and Still has none
+    EXPECT_EQ(listener->heard.size(), 1u);
+}
+
+TEST(AnimatorDefinitions, AnEventNoComponentCanAnswerIsReported) {
+    Engine engine;
+    engine.log().setEcho(false);
+    engine.log().clear();
+    auto* anim = engine.createObject("a")->addComponent<Animator>();
+    AnimatorState s;
+    s.name = "Only";
+    s.events = {{0.1f, "Nobody"}};
+    anim->states = {s};
+    anim->rebuild();
+    EXPECT_TRUE(engine.log().contains("no component has a callable method \"Nobody\""));
+    anim->step(1.f);
 }
 
 }  // namespace

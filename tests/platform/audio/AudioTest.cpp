@@ -57,6 +57,7 @@ void writeWav(const fs::path& path, int rate, int channels, const std::vector<in
 class AudioTest : public ::testing::Test {
 protected:
     AudioTest() {
+        engine.addSystem(&audio);
         log.setEcho(false);
         engine.services().log = &log;
     }
@@ -188,6 +189,7 @@ TEST(AudioDevice, AMissingDeviceFallsBackToSilenceWithOneLogLine) {
     Engine engine;
     engine.services().log = &log;
     AudioSystem audio(engine, configWith(AudioSystem::Backend::Auto, "no such output device"));
+    engine.addSystem(&audio);
     EXPECT_EQ(audio.backend(), AudioSystem::Backend::Null);
     EXPECT_EQ(engine.services().audio, &audio);
     EXPECT_EQ(log.count(Log::Level::Warn), 1u);
@@ -205,6 +207,7 @@ TEST(AudioDevice, TheDefaultDeviceRunsTheMixer) {
     Engine engine;
     engine.services().log = &log;
     AudioSystem audio(engine);
+    engine.addSystem(&audio);
     if (audio.backend() != AudioSystem::Backend::Sdl)
         GTEST_SKIP() << "no audio device here (SDL_AUDIODRIVER=dummy provides one)";
     const VoiceId v = audio.playOneShot(constantClip(0.05f));

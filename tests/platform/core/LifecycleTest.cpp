@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
+#include "tests/platform/core/EngineTestAccess.h"
 
 namespace nb {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(LifecycleTest, AnObjectAskedToBeDestroyedTakesNoNewEvents) {
     engine.startPending();
     engine.destroy(&p->gameObject());
     int seen = 0;
-    engine.forEachLiveBehaviour(c->gameObject(), [&](Behaviour&) { ++seen; });
+    EngineTestAccess::forEachLiveBehaviour(engine, c->gameObject(), [&](Behaviour&) { ++seen; });
     EXPECT_EQ(seen, 0);
     EXPECT_TRUE(c->gameObject().destroyRequested());
 }
@@ -232,7 +233,7 @@ TEST_F(LifecycleTest, RoutinesRunTheirFirstStepAtOnceAndWaitInGameTime) {
     EXPECT_NEAR(n, 60, 1);  // 0.3 s of game time at a scale of 0.3 is one second of frames
     frames(1);
     EXPECT_EQ(s->marks.size(), 3u);
-    EXPECT_EQ(engine.routineCount(), 0u);
+    EXPECT_EQ(EngineTestAccess::routineCount(engine), 0u);
 }
 
 TEST_F(LifecycleTest, RoutinesEndWithTheirObject) {
@@ -242,7 +243,7 @@ TEST_F(LifecycleTest, RoutinesEndWithTheirObject) {
     s->gameObject().setActive(false);
     frames(30);
     EXPECT_EQ(s->marks.size(), 1u);
-    EXPECT_EQ(engine.routineCount(), 0u);
+    EXPECT_EQ(EngineTestAccess::routineCount(engine), 0u);
 }
 
 class SelfHider : public Behaviour {
@@ -276,7 +277,7 @@ TEST_F(LifecycleTest, ARoutineMayDeactivateItsOwnObject) {
     frames(4);
     EXPECT_EQ(a->steps, 1);
     EXPECT_EQ(b->steps, 2);
-    EXPECT_EQ(engine.routineCount(), 0u);
+    EXPECT_EQ(EngineTestAccess::routineCount(engine), 0u);
 }
 
 class FixedCounter : public Behaviour {

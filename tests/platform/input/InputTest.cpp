@@ -15,7 +15,10 @@ namespace {
 // A drawable of 400 x 800 pixels at a display scale of 2: a 200 x 400 logical window.
 class InputTest : public ::testing::Test {
 protected:
-    InputTest() : saved_{Screen::width(), Screen::height(), Screen::dpiScale()} { Screen::set(400, 800, 2.f); }
+    InputTest() : saved_{Screen::width(), Screen::height(), Screen::dpiScale()} {
+        Screen::set(400, 800, 2.f);
+        engine.addSystem(&input);
+    }
     ~InputTest() override { Screen::set(saved_.w, saved_.h, saved_.dpi); }
 
     void frame(double dt = 1.0 / 60) { engine.frame(dt); }

@@ -29,6 +29,7 @@ void PointerRecorder::reflect(TypeBuilder<PointerRecorder>&) {}
 class PointerEventsTest : public ::testing::Test {
 protected:
     PointerEventsTest() {
+        engine.addSystems({&physics, &input});
         log.setEcho(false);
         engine.services().log = &log;
         GameObject* cam = engine.createObject("camera");
@@ -108,6 +109,7 @@ TEST_F(PointerEventsTest, AThrowingHandlerDoesNotStopTheOthers) {
 TEST(PointerEventsWithout, NoCameraOrNoPhysicsIsSilent) {
     Engine engine;
     Input input(engine);
+    engine.addSystem(&input);
     engine.createObject("ball")->addComponent<PointerRecorder>();
     input.queue().queueTap(10, 10);
     engine.frame(1.0 / 60);

@@ -87,6 +87,8 @@ void StepCounter::reflect(TypeBuilder<StepCounter>&) {}
 
 class PhysicsTest : public ::testing::Test {
 protected:
+    PhysicsTest() { engine.addSystem(&physics); }
+
     Engine engine;
     Physics physics{engine};
 
@@ -233,6 +235,7 @@ TEST_F(PhysicsTest, TimeScaleGivesFewerStepsOfTheSameLength) {
     auto fall = [&](float scale) {
         Engine e;
         Physics p(e);
+        e.addSystem(&p);
         e.time().setTimeScale(scale);
         GameObject* o = e.createObject("ball");
         o->transform().setPosition({0, 100, 0});
@@ -558,7 +561,7 @@ TEST_F(PhysicsTest, OverlapSphereFindsExactlyTheCollidersThatTouchIt) {
     apart.push_back(turned);
     apart.push_back(box("far", {5.f, 0.f, 0.f}, {1.f, 1.f, 1.f}));
     for (Collider* c : apart)
-        ASSERT_TRUE(c->bounds().intersects(Bounds{Vec3(-1.f), Vec3(1.f)}) || c->gameObject().name == "far");
+        ASSERT_TRUE(c->bounds().intersects(Aabb{Vec3(-1.f), Vec3(1.f)}) || c->gameObject().name == "far");
 
     std::vector<Collider*> found;
     EXPECT_EQ(physics.overlapSphere({0.f, 0.f, 0.f}, 1.f, found), int(touching.size()));
@@ -577,7 +580,7 @@ TEST_F(PhysicsTest, ScaleAppliesToShapesAndBounds) {
     BoxCollider* b = box("box", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f});
     b->setCenter({0.f, 1.f, 0.f});
     b->transform().setLocalScale({2.f, 3.f, 1.f});
-    const Bounds bb = b->bounds();
+    const Aabb bb = b->bounds();
     expectNear(bb.min, {-1.f, 1.5f, -0.5f}, 1e-5f);
     expectNear(bb.max, {1.f, 4.5f, 0.5f}, 1e-5f);
     RaycastHit hit;

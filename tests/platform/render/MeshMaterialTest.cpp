@@ -35,7 +35,7 @@ TEST(BuiltinMesh, SizesFollowTheCommonConventions) {
         EXPECT_NEAR(s.x, c.size.x, 1e-3f) << c.name;
         EXPECT_NEAR(s.y, c.size.y, 1e-3f) << c.name;
         EXPECT_NEAR(s.z, c.size.z, 1e-3f) << c.name;
-        EXPECT_NEAR(glm::length(m->bounds().center), 0.f, 1e-4f) << c.name << " is centred";
+        EXPECT_NEAR(glm::length(m->bounds().center()), 0.f, 1e-4f) << c.name << " is centred";
         EXPECT_EQ(m->validate(), "") << c.name;
         EXPECT_LT(m->indices().size() / 3, 800u) << c.name << " stays low-poly";
     }

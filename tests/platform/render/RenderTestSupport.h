@@ -15,7 +15,7 @@
 #include "platform/core/Reflect.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Headless.h"
-#include "platform/render/Image.h"
+#include "platform/render/PixelImage.h"
 
 namespace nb::test {
 

@@ -21,6 +21,7 @@ TEST(NullRenderer, PublishesItselfKeepsComponentsAndDrawsNothing) {
     GameObject* early = engine.createObject("early");
     {
         Renderer r(engine, RenderBackend::Null);
+        engine.addSystem(&r);
         EXPECT_EQ(engine.services().renderer, &r);
         auto* light = engine.createObject("sun")->addComponent<Light>();
         EXPECT_EQ(r.mainLight(), light);
@@ -234,7 +235,7 @@ TEST(Skinning, BonesMoveTheirVerticesAndBlendShapesAddByWeight) {
     smr->bakeMesh(out);
     EXPECT_EQ(out.positions()[0], Vec3(10, 0, 1));
     EXPECT_EQ(out.layoutVersion(), before) << "the second bake reuses the buffers";
-    EXPECT_NEAR(out.bounds().center.x, 10.5f, 1e-5f);
+    EXPECT_NEAR(out.bounds().center().x, 10.5f, 1e-5f);
 }
 
 }  // namespace

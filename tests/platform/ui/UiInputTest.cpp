@@ -11,10 +11,10 @@
 #include "platform/services/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Register.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/services/TempDir.h"
 
@@ -39,7 +39,8 @@ void MenuDirector::reflect(TypeBuilder<MenuDirector>& t) {
 class UiInputTest : public ::testing::Test {
 protected:
     UiInputTest() : savedW_(Screen::width()), savedH_(Screen::height()) {
-        Screen::set(780, 1688);  // twice the reference: canvas units are 2 pixels
+        Screen::set(780, 1688);               // twice the reference: canvas units are 2 pixels
+        engine_.addSystems({&input_, &ui_});  // the UI's beginFrame runs after the input's
         log_.setEcho(false);
         engine_.services().log = &log_;
         canvas_ = engine_.createObject("canvas");
@@ -52,7 +53,7 @@ protected:
         auto* r = b->addComponent<RectTransform>();
         r->sizeDelta = {200, 80};
         r->anchoredPosition = {0, 18};
-        image_ = b->addComponent<Image>();
+        image_ = b->addComponent<UiImage>();
         image_->color = {0.2f, 0.6f, 1, 1};
         button_ = b->addComponent<Button>();
         button_->addListener(*director_, "retry");
@@ -78,12 +79,12 @@ protected:
     int savedW_, savedH_;
     Log log_;
     Engine engine_;
-    Input input_{engine_};  // input first, then the UI: the UI's beginFrame runs after the input's
+    Input input_{engine_};
     UiSystem ui_{engine_, UiBackend::Null};
     GameObject* canvas_ = nullptr;
     GameObject* panel_ = nullptr;
     MenuDirector* director_ = nullptr;
-    Image* image_ = nullptr;
+    UiImage* image_ = nullptr;
     Button* button_ = nullptr;
 };
 
@@ -150,7 +151,7 @@ TEST_F(UiInputTest, NonInteractableButtonsAndPlainImagesStillBlockTheGame) {
     auto* r = banner->addComponent<RectTransform>();
     r->sizeDelta = {390, 50};
     r->anchoredPosition = {0, -300};  // pixels y 188 .. 288
-    auto* img = banner->addComponent<Image>();
+    auto* img = banner->addComponent<UiImage>();
     press(390, 240);
     EXPECT_FALSE(input_.getMouseButtonDown(0));
     release(390, 240);
@@ -165,7 +166,7 @@ TEST_F(UiInputTest, TopMostElementWinsAndTextDoesNotTakePressesByDefault) {
     auto* r = over->addComponent<RectTransform>();
     r->sizeDelta = {100, 80};
     r->anchoredPosition = {50, 18};  // over the right half of retry
-    over->addComponent<Image>();
+    over->addComponent<UiImage>();
     over->addComponent<Button>()->addListener(*director_, "quit");
     press(500, 880);
     release(500, 880);
@@ -206,6 +207,7 @@ TEST(UiContent, AButtonBindsADirectorMethodByNameFromContent) {
     Engine engine;
     Input input(engine);
     UiSystem ui(engine, UiBackend::Null);
+    engine.addSystems({&input, &ui});
     ContentLoader loader(engine, dir.path());
     loader.loadScene("menu.json");
     engine.startPending();

@@ -5,9 +5,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 
 namespace nb {
@@ -66,6 +66,7 @@ TEST(UiLayout, RectsFollowAnchorsPivotAndSizeAtTwoScreenSizes) {
     ScreenGuard screen(390, 844);
     Engine engine;
     UiSystem ui(engine, UiBackend::Null);
+    engine.addSystem(&ui);
     GameObject* canvasObject = engine.createObject("canvas");
     canvasObject->addComponent<Canvas>();  // reference 390 x 844, match width
     std::vector<RectTransform*> rects;
@@ -134,6 +135,7 @@ TEST(UiLayout, ChangesToFieldsAndHierarchyAreSeenWithoutRebuildingEveryFrame) {
     ScreenGuard screen(390, 844);
     Engine engine;
     UiSystem ui(engine, UiBackend::Null);
+    engine.addSystem(&ui);
     GameObject* canvasObject = engine.createObject("canvas");
     canvasObject->addComponent<Canvas>();
     GameObject* panel = engine.createObject("panel", &canvasObject->transform());

@@ -8,10 +8,10 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextMesh.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/services/TempDir.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -32,6 +32,7 @@ protected:
         gl_ = test::GlTestContext::create(kW, kH, &error);
         ASSERT_TRUE(gl_) << error;
         ui_ = std::make_unique<UiSystem>(engine_, UiBackend::OpenGL);
+        engine_.addSystem(ui_.get());
         canvas_ = engine_.createObject("canvas");
         canvas_->addComponent<Canvas>();
     }
@@ -55,7 +56,7 @@ protected:
     GameObject* panel(const char* name, Color color) {
         GameObject* o = engine_.createObject(name, &canvas_->transform());
         o->addComponent<RectTransform>()->stretch();
-        auto* img = o->addComponent<Image>();
+        auto* img = o->addComponent<UiImage>();
         img->color = color;
         return o;
     }
@@ -106,8 +107,8 @@ TEST_F(UiRenderTest, WhiteLabelOnADarkPanelDrawsOnlyInsideItsRect) {
 TEST_F(UiRenderTest, HalfFilledBarShowsTheFillColourOnItsLeftHalfOnly) {
     GameObject* p = panel("hud", {0, 0, 0, 1});
     const UiRect barRect{45, 400, 300, 40};
-    element("track", p, barRect)->addComponent<Image>()->color = {0.3f, 0.3f, 0.3f, 1};
-    auto* fill = element("fill", p, barRect)->addComponent<Image>();
+    element("track", p, barRect)->addComponent<UiImage>()->color = {0.3f, 0.3f, 0.3f, 1};
+    auto* fill = element("fill", p, barRect)->addComponent<UiImage>();
     fill->color = {1, 0, 0, 1};
     fill->type = ImageType::Filled;
     fill->fillMethod = FillMethod::Horizontal;
@@ -145,11 +146,11 @@ TEST_F(UiRenderTest, InactivePanelIsNotDrawnAndShowsAgainWhenActivated) {
 
 TEST_F(UiRenderTest, ChildrenDrawOverParentsAndHigherSortOrderOverLower) {
     GameObject* back = panel("back", {1, 0, 0, 1});
-    element("child", back, {0, 0, 100, 100})->addComponent<Image>()->color = {0, 1, 0, 1};
+    element("child", back, {0, 0, 100, 100})->addComponent<UiImage>()->color = {0, 1, 0, 1};
     // A second canvas, created later but with a lower sort order: drawn first, so hidden.
     GameObject* under = engine_.createObject("under canvas");
     under->addComponent<Canvas>()->sortOrder = -1;
-    element("under", under, {0, 0, 390, 844})->addComponent<Image>()->color = {0, 0, 1, 1};
+    element("under", under, {0, 0, 390, 844})->addComponent<UiImage>()->color = {0, 0, 1, 1};
     Pixels px = drawFrame();
     EXPECT_TRUE(near(at(px, 50, 50), 0, 255, 0));
     EXPECT_TRUE(near(at(px, 200, 400), 255, 0, 0));
@@ -226,7 +227,7 @@ TEST_F(UiRenderTest, SpriteFromAPngKeepsItsAspectAndTintsByColour) {
     }
 
     GameObject* p = panel("hud", {0, 0, 0, 1});
-    auto* img = element("flag", p, {95, 322, 200, 200})->addComponent<Image>();
+    auto* img = element("flag", p, {95, 322, 200, 200})->addComponent<UiImage>();
     img->sprite = sprite;
     img->preserveAspect = true;  // 200 x 100, centred: y 372 .. 472
     Pixels px = drawFrame();

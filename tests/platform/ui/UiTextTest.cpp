@@ -150,6 +150,7 @@ TEST(UiText, SameTextIsFreeAndAChangeLaysOutOnce) {
     Screen::set(390, 844);
     Engine engine;
     UiSystem ui(engine, UiBackend::Null);
+    engine.addSystem(&ui);
     GameObject* canvas = engine.createObject("canvas");
     canvas->addComponent<Canvas>();
     GameObject* o = engine.createObject("score", &canvas->transform());

@@ -1,4 +1,4 @@
-#include "platform/ui/Image.h"
+#include "platform/ui/UiImage.h"
 
 #include <algorithm>
 

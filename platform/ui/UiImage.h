@@ -13,14 +13,10 @@ enum class ImageType { Simple, Filled };
 enum class FillMethod { Horizontal, Vertical };
 enum class FillOrigin { Left, Right, Bottom, Top };  // Left/Right for horizontal fills, Bottom/Top for vertical
 
-// The class is UiImage, so that its symbols stand apart from the renderer's pixel buffer
-// (nb::PixelImage); game code and content call it Image (the alias below, and the content type name).
+// The interface image (content calls it "Image"); the renderer's pixel buffer is PixelImage.
 class UiImage : public Graphic {
+    NB_COMPONENT_NAMED(UiImage, "Image")
 public:
-    static constexpr std::string_view kTypeName = "Image";
-    static void reflect(TypeBuilder<UiImage>& t);
-    const TypeInfo& typeInfo() const override;
-
     std::shared_ptr<Sprite> sprite;
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
@@ -52,8 +48,6 @@ private:
     UiRect drawn_{};
     float u0_ = 0, v0_ = 0, u1_ = 1, v1_ = 1;
 };
-
-using Image = UiImage;
 
 }  // namespace nb
 
