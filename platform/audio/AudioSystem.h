@@ -7,10 +7,11 @@
 // there is no device, logs one line and uses Null: a missing device never stops the game.
 // Voices advance in real time, so a time scale of 0 (a paused game) does not stop sounds.
 //
-// Frame-clocked device (Config::clockedByFrames): the device gets what each frame mixes for its own
-// unscaled frame time, queued, instead of pulling through a callback. Its output then lines up with the
-// frames sample for sample whatever the frame rate, which makes a headless run's sound recordable
-// (SDL_AUDIODRIVER=disk); frames wait while more than a quarter of a second is queued.
+// Frame-clocked device (Config::clockedByFrames): the device plays exactly what each frame mixes for
+// its own unscaled frame time, in order and nothing else: its thread waits for the next frame's samples
+// rather than play silence, and a frame waits while a second of sound is already waiting. A headless
+// run's sound then lines up with its frames sample for sample, however fast or slow the frames run,
+// and can be recorded (SDL_AUDIODRIVER=disk; SDL_DISKAUDIODELAY=0 lets it run at full speed).
 
 #include <memory>
 #include <optional>
@@ -66,6 +67,7 @@ private:
     void openOrWarn(const Config& config);
     void advanceSilently(double frames);
     void queueFrames(int frames);
+    struct ClockedFeed;
 
     Engine& engine_;
     Mixer mixer_;
@@ -75,6 +77,7 @@ private:
     std::optional<Config> pendingOpen_;  // the clocked device, opened with the first frame
     double owedFrames_ = 0;              // the fraction of a sample frame not yet mixed (silent or clocked backend)
     std::vector<float> scratch_;         // the clocked device's mix of one frame
+    std::unique_ptr<ClockedFeed> feed_;  // its samples on their way to the device thread
     std::vector<AudioSource*> sources_;
 };
 

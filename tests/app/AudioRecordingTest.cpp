@@ -115,7 +115,8 @@ protected:
     // Plays the run in a child process through the disk driver; returns the left channel.
     std::vector<float> record(const std::filesystem::path& data, const std::string& name) {
         const auto raw = dir / (name + ".raw");
-        const std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() +
+        // The device plays what the frames give it, so the disk needs no real-time pace.
+        const std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE='" + raw.string() +
                                 "' '" NB_NUMBERBALL_EXE "' --headless --audio --seed 7 --level " +
                                 std::to_string(kLevel) + " --frames " + std::to_string(kFrames) + " --data-dir '" +
                                 data.string() + "' --input '" + (dir / "input.txt").string() + "' > '" +
@@ -186,13 +187,14 @@ TEST_F(AudioRecording, EachActionSoundsAtItsFrameAndTheSwitchSilencesEverything)
     const std::vector<float> rec = record(dir / "on", "on");
     ASSERT_GE(rec.size(), size_t(kFrames - 10) * kPerFrame) << "the recording is shorter than the run";
 
-    // The device starts with the first frame; where exactly in its first buffer is found from the
-    // first tap. Every later sound must then sit at its own frame, within a frame's width.
+    // The device plays the frames' samples from the first one on; the first tap confirms where it
+    // starts. Every sound must then sit at its own frame, within a frame's width.
     const Expected& first = expected.front();
     const auto tap = clipSamples(first.clip, first.pitch);
-    const auto [tapAt, tapScore] = bestMatch(rec, int64_t(first.frame) * kPerFrame + 2048, 4096, tap);
-    ASSERT_GT(tapScore, 0.8) << "the first tap is not in the recording";
+    const auto [tapAt, tapScore] = bestMatch(rec, int64_t(first.frame) * kPerFrame, 2 * kPerFrame, tap);
+    ASSERT_GT(tapScore, 0.8) << "the first tap is not in the recording at its frame";
     const int64_t lead = tapAt - int64_t(first.frame) * kPerFrame;
+    EXPECT_LE(std::abs(lead), kPerFrame);
 
     for (const Expected& e : expected) {
         const auto clip = clipSamples(e.clip, e.pitch);
