@@ -6,6 +6,7 @@
 #include "feedback/FloatingTextComponent.h"
 #include "feedback/FramesPerSecond.h"
 #include "feedback/InterfaceSounds.h"
+#include "feedback/LabelFacesCamera.h"
 #include "feedback/LevelFade.h"
 #include "feedback/MusicLoop.h"
 #include "feedback/TimeManager.h"
@@ -22,6 +23,7 @@ void registerFeedbackComponents(ComponentRegistry& r) {
     r.add<BallFeel>();
     r.add<FinishCoins>();
     r.add<InterfaceSounds>();
+    r.add<LabelFacesCamera>();
     r.add<LevelFade>();
     r.add<MusicLoop>();
 }
