@@ -104,6 +104,8 @@ void GameApp::boot() {
     if (options_.render) {
         WindowOptions wo;
         wo.offscreen = options_.headless;
+        wo.width = options_.windowWidth;
+        wo.height = options_.windowHeight;
         std::string error;
         window_ = Window::tryCreate(wo, &error);
         if (!window_) log_->warn("no window could be opened (" + error + "); running without drawing");

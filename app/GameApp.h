@@ -38,6 +38,8 @@ struct AppOptions {
     std::filesystem::path screenshot;    // headless: written after the last frame
     std::filesystem::path contactSheet;  // headless: a grid of frames, one every sheetEvery seconds
     double sheetEvery = 0.5;
+    int windowWidth = 390;  // logical pixels: a phone held upright
+    int windowHeight = 844;
     std::filesystem::path dumpState;  // written when the run ends
     std::string scene = "scenes/main.json";
     bool showFps = false;

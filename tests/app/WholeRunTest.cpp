@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -373,6 +374,41 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
     auto events = analyticsLines();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1]["status"], "Complete");
+}
+
+TEST_F(WholeRun, TheInterfaceFitsPhonesAndTabletsUprightAndSideways) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size sz : {Size{320, 568}, Size{300, 900}, Size{390, 844}, Size{768, 1024}, Size{1024, 768},
+                          Size{844, 390}, Size{2048, 2732}}) {
+        Screen::set(sz.w, sz.h);
+        GameApp app(options());
+        app.boot();
+        frames(app, 2);
+        std::map<std::string, UiRect> rects;
+        app.engine().forEachObject([&](GameObject& o) {
+            if (auto* rt = o.getComponent<RectTransform>(); rt && o.activeInHierarchy())
+                rects[o.name] = rt->screenRect();
+        });
+        const std::string at = std::to_string(sz.w) + "x" + std::to_string(sz.h);
+        for (const char* name : {"LevelBar", "Coins", "CoinText", "TapToPlay", "Instruction", "SoundButton"}) {
+            ASSERT_TRUE(rects.count(name)) << name << " at " << at;
+            const UiRect r = rects[name];
+            EXPECT_GE(r.x, -0.5f) << name << " leaves the screen at " << at;
+            EXPECT_LE(r.xMax(), float(sz.w) + 0.5f) << name << " leaves the screen at " << at;
+            EXPECT_GE(r.y, -0.5f) << name << " at " << at;
+            EXPECT_LE(r.yMax(), float(sz.h) + 0.5f) << name << " at " << at;
+        }
+        auto overlap = [](UiRect a, UiRect b) {
+            return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+        };
+        EXPECT_FALSE(overlap(rects["LevelBar"], rects["Coins"])) << "the level bar touches the coins at " << at;
+        EXPECT_FALSE(overlap(rects["LevelBar"], rects["CoinText"])) << "the level bar touches the coins at " << at;
+        EXPECT_FALSE(overlap(rects["LevelBar"], rects["SoundButton"])) << at;
+        EXPECT_FALSE(overlap(rects["TapToPlay"], rects["Instruction"])) << at;
+    }
+    Screen::set(390, 844);
 }
 
 TEST(FeelRules, CoinsPaletteAndPitchFollowTheDoublings) {
