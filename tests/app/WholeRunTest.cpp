@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <unistd.h>
 
 #include "app/AutoPlayer.h"
@@ -409,6 +410,33 @@ TEST_F(WholeRun, TheInterfaceFitsPhonesAndTabletsUprightAndSideways) {
         EXPECT_FALSE(overlap(rects["TapToPlay"], rects["Instruction"])) << at;
     }
     Screen::set(390, 844);
+}
+
+TEST_F(WholeRun, AHeadlessRunLeavesTheProcessEnvironmentAlone) {
+    // The auto-player solves levels headless before the window opens in the same process: the window
+    // must then get the desktop's drivers, so no headless run may change the environment.
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto video = saved("SDL_VIDEODRIVER"), audio = saved("SDL_AUDIODRIVER");
+    setenv("SDL_VIDEODRIVER", "the-desktop-driver", 1);
+    unsetenv("SDL_AUDIODRIVER");
+    {
+        AppOptions o = options();
+        o.render = true;
+        o.screenshot = dir / "shot.png";
+        GameApp app(o);
+        app.boot();
+        frames(app, 2);
+        EXPECT_TRUE(app.saveScreenshot(o.screenshot)) << "the headless run drew nothing";
+    }
+    const char* nowVideo = std::getenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(std::string(nowVideo ? nowVideo : ""), "the-desktop-driver");
+    EXPECT_EQ(std::getenv("SDL_AUDIODRIVER"), nullptr);
+    if (video) setenv("SDL_VIDEODRIVER", video->c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+    if (audio) setenv("SDL_AUDIODRIVER", audio->c_str(), 1);
 }
 
 TEST(FeelRules, CoinsPaletteAndPitchFollowTheDoublings) {
