@@ -13,6 +13,7 @@
 #include "app/GameHooks.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/ContentLoader.h"
+#include "platform/core/AppFocus.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -167,10 +168,14 @@ bool GameApp::step() {
             sdlInput_->setPixelScale(scale.x, scale.y);
         }
         if (!open) return false;
-        if (window_->paused()) return true;  // no frame while hidden; time does not jump on return
+        AppFocus::set(window_->focused());
+        // No frame while hidden; time does not jump on return. While only the focus is away the frames
+        // go on with time stopped, so the pause sign is drawn over the still game.
+        if (window_->paused() && !window_->visibleWithoutFocus()) return true;
     }
-    if (autoDriver_) autoDriver_->beforeFrame(*this);
-    engine_->frame(autoDriver_ ? 1.0 / 60 : options_.frameTime);
+    if (autoDriver_ && !(window_ && window_->paused())) autoDriver_->beforeFrame(*this);
+    const bool stopped = window_ && window_->paused();
+    engine_->frame(stopped ? 0.0 : autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
     if (window_) window_->swap();
     return true;

@@ -9,6 +9,7 @@
 #include "feedback/LabelFacesCamera.h"
 #include "feedback/LevelFade.h"
 #include "feedback/MusicLoop.h"
+#include "feedback/PauseOverlay.h"
 #include "feedback/TimeManager.h"
 #include "platform/core/Reflect.h"
 
@@ -26,6 +27,7 @@ void registerFeedbackComponents(ComponentRegistry& r) {
     r.add<LabelFacesCamera>();
     r.add<LevelFade>();
     r.add<MusicLoop>();
+    r.add<PauseOverlay>();
 }
 
 }  // namespace nb

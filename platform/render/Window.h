@@ -38,6 +38,9 @@ public:
     void swap();
 
     bool paused() const { return !focused_ || hidden_ || minimized_ || background_; }
+    // Paused only because another window has the focus: still on screen, so a pause sign can be drawn.
+    bool visibleWithoutFocus() const { return !focused_ && !hidden_ && !minimized_ && !background_; }
+    bool focused() const { return focused_; }
     bool quitRequested() const { return quit_; }
 
     // Logical window size (what SDL's mouse coordinates use) and drawable size in pixels.

@@ -17,6 +17,7 @@
 #include "director/GameDirector.h"
 #include "feedback/BallFeel.h"
 #include "feedback/FinishCoins.h"
+#include "platform/core/AppFocus.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -437,6 +438,19 @@ TEST_F(WholeRun, AHeadlessRunLeavesTheProcessEnvironmentAlone) {
     if (video) setenv("SDL_VIDEODRIVER", video->c_str(), 1);
     else unsetenv("SDL_VIDEODRIVER");
     if (audio) setenv("SDL_AUDIODRIVER", audio->c_str(), 1);
+}
+
+TEST_F(WholeRun, APauseSignShowsWhileTheWindowHasLostTheFocus) {
+    GameApp app(options());
+    app.boot();
+    frames(app, 2);
+    EXPECT_FALSE(labelShown(app.dumpState(), "PAUSED"));
+    AppFocus::set(false);
+    frames(app, 1);
+    EXPECT_TRUE(labelShown(app.dumpState(), "PAUSED"));
+    AppFocus::set(true);
+    frames(app, 1);
+    EXPECT_FALSE(labelShown(app.dumpState(), "PAUSED"));
 }
 
 TEST(FeelRules, CoinsPaletteAndPitchFollowTheDoublings) {
