@@ -35,12 +35,13 @@ struct AppOptions {
     std::filesystem::path dataDir;     // empty: the user's data directory
     std::filesystem::path contentDir;  // empty: found beside the executable or in the source tree
     std::filesystem::path inputScript;
-    std::filesystem::path screenshot;    // headless: written after the last frame
-    std::filesystem::path contactSheet;  // headless: a grid of frames, one every sheetEvery seconds
+    std::filesystem::path screenshot;      // headless: written after the last frame
+    std::filesystem::path contactSheet;    // headless: a grid of frames, one every sheetEvery seconds
     double sheetEvery = 0.5;
     int windowWidth = 390;  // logical pixels: a phone held upright
     int windowHeight = 844;
-    std::filesystem::path dumpState;  // written when the run ends
+    std::filesystem::path dumpState;       // written when the run ends
+    std::vector<std::string> dumpObjects;  // names of scene objects whose state the dump adds
     std::string scene = "scenes/main.json";
     bool showFps = false;
     int startLevel = 0;          // > 0: stored as "LEVEL_INDEX" before the game starts
@@ -69,6 +70,8 @@ public:
     // Lets solved plans drive the pointer (the window's --autoplay); frames then run at a fixed
     // time step so the plans replay exactly.
     void setAutoPlans(std::vector<std::vector<int>> plans);
+    // The length of the next frames, for hosts that drive step() on their own clock (the browser).
+    void setFrameTime(double seconds) { options_.frameTime = seconds; }
 
     Engine& engine() { return *engine_; }
     Input& input() { return *input_; }

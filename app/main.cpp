@@ -34,6 +34,8 @@ int runCommandLine(int argc, char** argv) {
     cli.add_option("--sheet-every", o.sheetEvery, "Seconds between two frames of the contact sheet (default 0.5)")
         ->check(CLI::PositiveNumber);
     cli.add_option("--dump-state", dump, "Write the game's state as JSON when the run ends");
+    cli.add_option("--dump-object", o.dumpObjects,
+                   "Add the state of the scene objects of this name to the state dump (repeatable)");
     cli.add_option("--scene", o.scene, "The scene to load, relative to the content folder");
     cli.add_flag("--show-fps", o.showFps, "Show the frame-rate readout");
     cli.add_option("--level", o.startLevel, "Store this level number before starting (to try a level)")
