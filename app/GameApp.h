@@ -35,8 +35,8 @@ struct AppOptions {
     std::filesystem::path dataDir;     // empty: the user's data directory
     std::filesystem::path contentDir;  // empty: found beside the executable or in the source tree
     std::filesystem::path inputScript;
-    std::filesystem::path screenshot;      // headless: written after the last frame
-    std::filesystem::path contactSheet;    // headless: a grid of frames, one every sheetEvery seconds
+    std::filesystem::path screenshot;    // headless: written after the last frame
+    std::filesystem::path contactSheet;  // headless: a grid of frames, one every sheetEvery seconds
     double sheetEvery = 0.5;
     int windowWidth = 390;  // logical pixels: a phone held upright
     int windowHeight = 844;
