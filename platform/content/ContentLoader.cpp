@@ -5,8 +5,8 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/LayerNames.h"
-#include "platform/physics/LayerMask.h"
 #include "platform/model/Model.h"
+#include "platform/physics/LayerMask.h"
 
 namespace nb {
 

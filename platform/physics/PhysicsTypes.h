@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/math/Aabb.h"
 #include "platform/core/ReflectFwd.h"
+#include "platform/math/Aabb.h"
 #include "platform/math/Math.h"
 
 namespace nb {

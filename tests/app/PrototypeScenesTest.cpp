@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "app/GameApp.h"
 #include "platform/core/Engine.h"
@@ -21,7 +22,8 @@ class PrototypeScenes : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("nb_proto_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("nb_proto_" + std::to_string(::getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -126,7 +128,9 @@ TEST_F(PrototypeScenes, BodiesBounceToTheirShapedHeightsMarblesShuttleAndATapLau
             ASSERT_LT(z, 10.4f);
         }
         const float y = position(o["Tap me"][0]).y;
-        if (frame < 300) ASSERT_NEAR(y, 1.8f, 1e-3f) << "floats until tapped";
+        if (frame < 300) {
+            ASSERT_NEAR(y, 1.8f, 1e-3f) << "floats until tapped";
+        }
         tapTop = std::max(tapTop, y);
     }
     for (int i = 0; i < 3; ++i) {

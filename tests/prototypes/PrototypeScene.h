@@ -1,6 +1,7 @@
 #pragma once
 // A small world for the prototype mechanics: engine, input, physics (gravity -9.81 unless a test
 // changes it), a quiet log, and helpers for bodies, animators and crafted contact reports.
+#include <cmath>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@ namespace nb::test {
 class PrototypeScene {
 public:
     PrototypeScene() {
+        engine.addSystems({&input, &physics});
         GameDirector::resetClassState();
         engine.log().setEcho(false);
         engine.log().clear();
@@ -75,7 +77,7 @@ public:
     void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) engine.frame(dt);
     }
-    void seconds(double s, double dt = 1.0 / 60) { frames(int(s / dt + 0.5), dt); }
+    void seconds(double s, double dt = 1.0 / 60) { frames(int(std::lround(s / dt)), dt); }
 
     Engine engine;
     Input input{engine};

@@ -223,7 +223,7 @@ public:
     std::vector<std::string> heard;
     Animator* switchTo = nullptr;
     void foot() { heard.push_back("foot@" + std::to_string(anim()->stateTime())); }
-    void start_() { heard.push_back("start"); }
+    void onStartEvent() { heard.push_back("start"); }
     void leave() {
         heard.push_back("leave");
         anim()->play("Still");
@@ -234,7 +234,7 @@ public:
 NB_DEFINE_COMPONENT(Listener)
 void Listener::reflect(TypeBuilder<Listener>& t) {
     t.method("Foot", &Listener::foot)
-        .method("Start", &Listener::start_)
+        .method("Start", &Listener::onStartEvent)
         .method("Leave", &Listener::leave)
         .method("Fail", &Listener::fail);
 }

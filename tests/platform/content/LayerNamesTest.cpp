@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/content/ContentLoader.h"
 #include "platform/core/Engine.h"
@@ -28,7 +29,8 @@ protected:
         ComponentRegistry::instance().add<Probe>();
         registerPhysicsComponents(ComponentRegistry::instance());
         root = std::filesystem::temp_directory_path() /
-               ("nb_layers_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("nb_layers_" + std::to_string(::getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
     }
@@ -75,14 +77,18 @@ TEST_F(LayerNamesTest, ObjectsAndMasksAreWrittenWithTheFoldersLayerNames) {
     // A downward probe with the ground mask passes through the crate above the floor.
     engine.startPending();
     RaycastHit hit;
-    ASSERT_TRUE(physics.raycast({{0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}}, 10.f, hit, roots[2]->getComponent<Probe>()->mask.bits));
+    ASSERT_TRUE(
+        physics.raycast({{0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}}, 10.f, hit, roots[2]->getComponent<Probe>()->mask.bits));
     EXPECT_EQ(&hit.collider->gameObject(), roots[0]);
     ASSERT_TRUE(physics.raycast({{0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}}, 10.f, hit, LayerMask::everything().bits));
     EXPECT_EQ(&hit.collider->gameObject(), roots[1]);
 }
 
 TEST_F(LayerNamesTest, WithoutALayerFileOnlyTheBuiltInNamesExist) {
-    EXPECT_EQ(error(R"({"objects": [{"name": "A", "layer": "Water", "components": [{"type": "Probe", "mask": ["Default", "UI"]}]}]})"), "");
+    EXPECT_EQ(
+        error(
+            R"({"objects": [{"name": "A", "layer": "Water", "components": [{"type": "Probe", "mask": ["Default", "UI"]}]}]})"),
+        "");
     EXPECT_EQ(LayerNames::instance().layer("Ignore Raycast"), 2);
     EXPECT_EQ(LayerNames::instance().layer("Ground"), -1);
 }
@@ -95,14 +101,18 @@ TEST_F(LayerNamesTest, BadLayersNameTheirFileAndPlace) {
     } cases[] = {
         {nullptr, R"({"objects": [{"name": "A", "layer": "Ground"}]})",
          "scene.json: /objects/0/layer: unknown layer \"Ground\" (named layers: Default (0), TransparentFX (1)"},
-        {nullptr, R"({"objects": [{"name": "A", "layer": 32}]})", "scene.json: /objects/0/layer: a layer is 0 to 31, found 32"},
+        {nullptr, R"({"objects": [{"name": "A", "layer": 32}]})",
+         "scene.json: /objects/0/layer: a layer is 0 to 31, found 32"},
         {nullptr, R"({"objects": [{"name": "A", "components": [{"type": "Probe", "mask": ["Default", "Lava"]}]}]})",
          "scene.json: /objects/0/components/0/mask/1: unknown layer \"Lava\""},
         {nullptr, R"({"objects": [{"name": "A", "components": [{"type": "Probe", "mask": 1.5}]}]})",
-         "scene.json: /objects/0/components/0/mask: expected a layer name, a list of layers or a mask number, found a number"},
-        {R"({"layers": {"Ground": 40}})", R"({"objects": []})", "layers.json: /layers/Ground: a layer is 0 to 31, found 40"},
+         "scene.json: /objects/0/components/0/mask: expected a layer name, a list of layers or a mask number, found a "
+         "number"},
+        {R"({"layers": {"Ground": 40}})", R"({"objects": []})",
+         "layers.json: /layers/Ground: a layer is 0 to 31, found 40"},
         {R"({"layers": {"Ground": 8, "Floor": 8}})", R"({"objects": []})", "layers.json: /layers/"},
-        {R"({"layers": {"Ground": "8"}})", R"({"objects": []})", "layers.json: /layers/Ground: expected a layer number 0 to 31"},
+        {R"({"layers": {"Ground": "8"}})", R"({"objects": []})",
+         "layers.json: /layers/Ground: expected a layer number 0 to 31"},
         {R"({"layers": ["Ground"]})", R"({"objects": []})", "layers.json: /: a layer file is"},
     };
     for (auto c : cases) {

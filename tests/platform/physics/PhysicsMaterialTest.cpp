@@ -27,6 +27,8 @@ void CollisionCounter::reflect(TypeBuilder<CollisionCounter>&) {}
 
 class Surfaces : public ::testing::Test {
 protected:
+    Surfaces() { engine.addSystem(&physics); }
+
     Engine engine;
     Physics physics{engine};
 
