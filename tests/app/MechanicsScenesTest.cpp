@@ -176,12 +176,14 @@ TEST_F(MechanicsScenes, AHeldScreenPushesTheShaftsToTheirPointsPartsShuffleAndTh
             EXPECT_NEAR(glm::distance(vec(o["RH_Part_1_Mesh"][0]["position"]), Vec3(-0.014f, -0.423f, 4.4f)), 0.f,
                         0.01f);
         }
-        if (frame == 229)
+        if (frame == 229) {
             EXPECT_NEAR(vec(o["LH_Part_1_Mesh"][0]["position"]).z, 0.6f + 3.8f * std::exp(-1.5f), 0.6f)
                 << "on its way back once let go";
-        if (frame == 330)
+        }
+        if (frame == 330) {
             EXPECT_NEAR(glm::distance(vec(o["LH_Part_1_Mesh"][0]["position"]), Vec3(0.986f, -0.417f, 4.4f)), 0.f, 0.3f)
                 << "pushed again by the hold of the drag";
+        }
         const Vec3 e = vec(o["Base"][0]["eulerAngles"]);
         auto signedAngle = [](float a) { return a > 180.f ? a - 360.f : a; };
         // Between drag events a drag can carry the base up to one event's turn past the band.
