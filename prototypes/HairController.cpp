@@ -20,7 +20,8 @@ void HairController::reflect(TypeBuilder<HairController>& t) {
         .method("ChangeFace", &HairController::changeFace);
 }
 
-void HairController::swap(Handle<GameObject>& current, const std::vector<Handle<GameObject>>& styles, int32_t& index) {
+void HairController::replaceWithNext(Handle<GameObject>& current, const std::vector<Handle<GameObject>>& styles,
+                                     int32_t& index) {
     Transform& headTransform = head->transform();
     // What to copy is settled before the current object goes: a copy of a removed object would be empty.
     const GameObject* source = nullptr;

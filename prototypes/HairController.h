@@ -22,11 +22,11 @@ public:
     int32_t hairIndex = -1;  // the style last put on (run-time)
     int32_t faceIndex = -1;
 
-    void changeHair() { swap(hair, hairStyles, hairIndex); }
-    void changeFace() { swap(face, faceStyles, faceIndex); }
+    void changeHair() { replaceWithNext(hair, hairStyles, hairIndex); }
+    void changeFace() { replaceWithNext(face, faceStyles, faceIndex); }
 
 private:
-    void swap(Handle<GameObject>& current, const std::vector<Handle<GameObject>>& styles, int32_t& index);
+    void replaceWithNext(Handle<GameObject>& current, const std::vector<Handle<GameObject>>& styles, int32_t& index);
 };
 
 }  // namespace nb

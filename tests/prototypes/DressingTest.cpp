@@ -26,7 +26,7 @@ protected:
         return a;
     }
     // Part/{Armature/Hips/Spine, Mesh (skinned to Hips and Spine)}
-    GameObject* part(const std::string& name, std::vector<std::string> boneNames = {"Hips", "Spine"}) {
+    GameObject* part(const std::string& name, const std::vector<std::string>& boneNames = {"Hips", "Spine"}) {
         GameObject* p = object(name, {-3.f, 0.f, 0.f});
         GameObject* arm = object("Armature", {-3.f, 0.f, 0.f}, &p->transform());
         Transform* parent = &arm->transform();
