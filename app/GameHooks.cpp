@@ -10,6 +10,7 @@
 #include "camera/Register.h"
 #include "director/GameDirector.h"
 #include "director/Register.h"
+#include "feedback/BallFeel.h"
 #include "feedback/FloatingText.h"
 #include "feedback/FramesPerSecond.h"
 #include "feedback/Register.h"
@@ -18,6 +19,7 @@
 #include "platform/audio/Register.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/input/Register.h"
 #include "platform/physics/Register.h"
 #include "platform/render/Register.h"
 #include "platform/ui/Register.h"
@@ -33,6 +35,7 @@ void registerAllComponents() {
     registerRenderComponents(r);
     registerAnimComponents(r);
     registerUiComponents(r);
+    registerInputComponents(r);
     registerAudioComponents(r);
     registerDirectorComponents(r);
     registerBallComponents(r);
@@ -130,6 +133,14 @@ nlohmann::json dumpGameState(Engine& engine) {
                      {"locked", b->inputLocked},
                      {"position", vec(b->transform().position())},
                      {"label", std::string(b->labelText())}};
+        if (auto* feel = b->gameObject().getComponent<BallFeel>()) {
+            const BallFeel::Counts& c = feel->counts();
+            j["ball"]["feel"] = {{"merges", c.merges},
+                                 {"knocks", c.knocks},
+                                 {"hits", c.hits},
+                                 {"refused", c.refused},
+                                 {"ready", feel->readyShown()}};
+        }
     } else {
         j["ball"] = nullptr;
     }

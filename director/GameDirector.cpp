@@ -26,10 +26,17 @@
 #include "platform/services/Log.h"
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
+#include "platform/time/ProcessClock.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 
 namespace nb {
+
+namespace {
+// The level number grows without limit, but it is a 32-bit integer in the store: it stops at the
+// largest value rather than overflow.
+int32_t nextLevelNumber(int32_t n) { return n < INT32_MAX ? n + 1 : n; }
+}  // namespace
 
 NB_DEFINE_COMPONENT(GameDirector)
 
@@ -134,7 +141,7 @@ void GameDirector::applyTheme(size_t theme) {
 
 // ---- start-up -------------------------------------------------------------------------------------
 
-void GameDirector::awake() { createdAtRealtime = float(engine().time().realtimeSinceStartup()); }
+void GameDirector::awake() { createdAtRealtime = float(secondsSinceProcessStart()); }
 
 void GameDirector::start() {
     Engine& e = engine();
@@ -143,7 +150,7 @@ void GameDirector::start() {
     if (Analytics* a = e.services().analytics; a && !a->initialized() && e.services().settings)
         a->initialize(e.services().settings->file().parent_path(), std::string(appVersion()));
 
-    e.log().info("Duration: " + floatText(float(e.time().realtimeSinceStartup()) - createdAtRealtime));
+    e.log().info("Duration: " + floatText(float(secondsSinceProcessStart()) - createdAtRealtime));
 
     Transform& cam = mainCamera->transform();
     cameraStartPosition = cam.position();
@@ -286,15 +293,17 @@ void GameDirector::update() {
 void GameDirector::handlePointer() {
     Input* in = engine().services().input;
     if (!in) return;
-    // Any press counts, also one on a button of the in-game panel, so the raw pointer is read.
-    if (in->rawMouseButtonDown(0) && (inGamePanel->activeInHierarchy() || state().runInProgress)) {
+    // A press that an interface button took belongs to that button: it neither starts a run nor holds
+    // the ball (a tap on the sound switch only switches sound; a one-frame click on retry, which acts
+    // on release, is not also read as this frame's starting tap).
+    if (in->getMouseButtonDown(0) && (inGamePanel->activeInHierarchy() || state().runInProgress)) {
         if (state().runInProgress && !state().celebrating) state().pointerHeld = true;
         if (inGamePanel->activeInHierarchy() && !session.runEnding && !state().runInProgress) {
             tapToPlayLabel->gameObject().setActive(false);
             playGame();
         }
     }
-    if (in->rawMouseButtonUp(0) && state().runInProgress && !state().celebrating) state().pointerHeld = false;
+    if (in->getMouseButtonUp(0) && state().runInProgress && !state().celebrating) state().pointerHeld = false;
 }
 
 void GameDirector::playGame() {
@@ -350,7 +359,7 @@ void GameDirector::completeLevel() {
     if (Analytics* a = engine().services().analytics)
         a->progressionEvent(ProgressionStatus::Complete, appVersion(), levelLabel(),
                             s.getInt(keyFor("LEVEL_SCORE_", state().levelNumber), 0));
-    s.setInt("LEVEL_INDEX", s.getInt("LEVEL_INDEX", 1) + 1);
+    s.setInt("LEVEL_INDEX", nextLevelNumber(s.getInt("LEVEL_INDEX", 1)));
     state().runCoins = 0;
     updateMenuText();
     initialiseLevel();
@@ -407,7 +416,7 @@ void GameDirector::updateMenuText() {
     setText(coinTotalLabel, decimal(coinTotal_));
     shownCoinScore_ = coinTotal_;
     setText(barLevelLabel, decimal(n));
-    setText(barNextLevelLabel, decimal(n + 1));
+    setText(barNextLevelLabel, decimal(nextLevelNumber(n)));
     progressBar->fillAmount = 0.f;
 }
 
