@@ -235,6 +235,8 @@ TEST_F(ContentLoaderTest, BindingsPassTheirOneArgumentAndSayWhenItDoesNotFit) {
             std::string(R"({"objects": [{"id": "x", "components": [{"type": "Widget", "onTap": )") + w[0] + "}]}]}");
         EXPECT_NE(err.find(w[1]), std::string::npos) << "got: " << err << "\nwanted: " << w[1];
     }
+}
+
 // Hostile content: each gets one error naming the file and the place, never a crash, a hang or a
 // silently wrong value.
 TEST_F(ContentLoaderTest, HostileContentIsRefusedWithItsPlace) {
