@@ -66,7 +66,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
 }
 
 GameApp::~GameApp() {
-    if (booted_ && settings_) settings_->flush();
+    if (booted_ && settings_ && !keepSettingsInMemory_) settings_->flush();
     loader_.reset();
     if (engine_) engine_->destroyAll();
     ui_.reset();
@@ -154,6 +154,14 @@ void GameApp::setAutoPlans(std::vector<std::vector<int>> plans) {
     autoDriver_ = std::make_unique<PlanDriver>(std::move(plans));
 }
 
+void GameApp::setAutoDriver(std::unique_ptr<PlanDriver> driver) { autoDriver_ = std::move(driver); }
+
+void GameApp::keepSettingsInMemory() {
+    if (engine_ && settingsFlush_) engine_->removeSystem(settingsFlush_.get());
+    settingsFlush_.reset();
+    keepSettingsInMemory_ = true;
+}
+
 bool GameApp::step() {
     if (window_) {
         bool open = window_->pumpEvents([this](const SDL_Event& e) {
@@ -166,7 +174,12 @@ bool GameApp::step() {
         if (!open) return false;
         if (window_->paused()) return true;  // no frame while hidden; time does not jump on return
     }
-    if (autoDriver_) autoDriver_->beforeFrame(*this);
+    // The auto-player holds the game still while it works out the level ahead, so its plan replays exactly.
+    if (autoDriver_ && !autoDriver_->beforeFrame(*this)) {
+        if (window_) window_->swap();
+        if (!window_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
     engine_->frame(autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
     if (window_) window_->swap();
@@ -178,7 +191,8 @@ int GameApp::run() {
     if (options_.headless) {
         int frames = options_.frames;
         if (frames < 0) frames = script_ ? int(script_->lastFrame()) + 300 : 600;
-        for (int i = 0; i < frames; ++i) step();
+        // Frames the auto-player held back (working out a level) do not count.
+        while (framesRun_ < uint64_t(frames)) step();
         if (!options_.screenshot.empty() && !saveScreenshot(options_.screenshot))
             log_->error("could not write the screenshot " + options_.screenshot.string());
     } else {
