@@ -93,7 +93,7 @@ def style_list(font, k):
 
 # ---- the scene ---------------------------------------------------------------------------------
 
-def build(out, themes, font, cam_offset, cam_pitch, ball_y):
+def build(out, themes, font, cam_offset, cam_pitch, ball_y, level_count=8):
     # Image's "type" is also the key that names a component, so a plain object cannot set it: the bar's fill
     # is a template instance whose override sets it.
     out("templates/ui_bar_fill.json", ui("BarFill", rect((0.5, 0.5), (0, 0), (124, 14)),
@@ -125,7 +125,7 @@ def build(out, themes, font, cam_offset, cam_pitch, ball_y):
         "id": "director", "name": "Player", "position": [0, 1.5, 6],
         "components": [{
             "type": "Player",
-            "m_LevelsObjects": [{"template": f"levels/level{i}.json"} for i in range(1, 9)],
+            "m_LevelsObjects": [{"template": f"levels/level{i}.json"} for i in range(1, level_count + 1)],
             "m_MainPlayerMeshPrefab": {"template": "templates/ball.json"},
             "m_MainCamera": "mainCamera",
             "m_ALL_OBJECT_SET": "allObjectSet",
