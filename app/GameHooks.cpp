@@ -14,6 +14,7 @@
 #include "feedback/FramesPerSecond.h"
 #include "feedback/Register.h"
 #include "pieces/Register.h"
+#include "sky/Register.h"
 #include "platform/anim/Register.h"
 #include "platform/audio/Register.h"
 #include "platform/core/Engine.h"
@@ -37,6 +38,7 @@ void registerAllComponents() {
     registerBallComponents(r);
     registerPiecesComponents(r);
     registerCameraComponents(r);
+    registerSkyComponents(r);
     registerSoundComponents(r);
     registerFeedbackComponents(r);
     registerPrototypeComponents(r);

@@ -309,13 +309,13 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
 }
 
 TEST_F(WholeRun, TheLevelAfterTheLastReusesTheFirstTemplateWithTheNextTheme) {
-    GameApp app(options(9));  // eight shipped levels: level 9 is the first template again
+    GameApp app(options(33));  // 32 shipped levels: level 33 is the first template again
     app.boot();
     frames(app, 2);
     GameDirector* director = app.engine().findObjectOfType<GameDirector>();
     ASSERT_NE(director, nullptr);
-    ASSERT_EQ(director->levelTemplates.size(), 8u);
-    const int theme = (9 - 1) % 5;
+    ASSERT_EQ(director->levelTemplates.size(), 32u);
+    const int theme = (33 - 1) % 5;
     EXPECT_EQ(director->themeMaterials[2]->color, director->themeColors[2][size_t(theme)]);
     EXPECT_EQ(director->themeMaterials[5]->color, director->themeColors[5][size_t(theme)]);
     EXPECT_EQ(app.renderer()->settings().fogColor(), director->themeColors[1][size_t(theme)]);

@@ -268,4 +268,21 @@ def build(out, themes, font, cam_offset, cam_pitch, ball_y, level_count=8):
          "m_SoundOff": "sprites/sound_off.png",
          "m_Sound": "soundButton"}]}
 
-    out("scenes/main.json", {"objects": [settings, light, camera, pivot, env, all_set, director, sound, canvas]})
+    out("scenes/main.json", {"objects": [settings, light, camera, pivot, env, sky_dome(out), all_set, director, sound,
+                                         canvas]})
+
+
+# The dome is flat (22 high on 160 across), so the few degrees above the horizon the camera sees hold most
+# of the gradient. Ten top colours of the sky, one per level number modulo 10 (slot 0 serves levels 10, 20 ...); the horizon
+# takes the theme's fog colour, so the sky changes with the level alongside the five scenery themes.
+SKY_SLOTS = ["#5E8BFF", "#7FC8FF", "#59D8C4", "#FF9EC7", "#B79BFF",
+             "#FFB86B", "#6FD3FF", "#8F7BFF", "#FF8FA3", "#4FC3A1"]
+
+
+def sky_dome(out):
+    out("materials/sky_dome.json", {"shader": "gradient", "color": "#FFFFFF",
+                                    "colors": {"_Color1": "#FFFFFF", "_Color2": SKY_SLOTS[1]}, "fog": False})
+    return {"name": "SkyDome", "scale": [160, 22, 160],
+            "components": [{"type": "MeshRenderer", "mesh": "builtin:sphere", "materials": ["materials/sky_dome.json"]},
+                           {"type": "SkyDome", "m_SkyColors": SKY_SLOTS, "m_Follow": "mainCamera",
+                            "m_RimHeight": -3.5}]}
