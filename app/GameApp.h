@@ -69,6 +69,8 @@ public:
     void setAutoDriver(std::unique_ptr<PlanDriver> driver);
     // Stops writing the settings file (the auto-player's copies of a game must not write the player's).
     void keepSettingsInMemory();
+    // The length of the next frames, for hosts that drive step() on their own clock (the browser).
+    void setFrameTime(double seconds) { options_.frameTime = seconds; }
 
     Engine& engine() { return *engine_; }
     Input& input() { return *input_; }
