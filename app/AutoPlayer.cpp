@@ -568,6 +568,7 @@ namespace {
                 ++started;
             }
             Decision plan = decideAtRest(a);
+            if (!isRoot()) return plan;  // a try forked by the search just now: it plays its wait
             const bool found = plan && *plan;
             writeAll(planFd, found ? "ok" + joinWaits(**plan) + "\n" : "fail\n");
             ++sent;

@@ -14,7 +14,6 @@
 #include "feedback/FramesPerSecond.h"
 #include "feedback/Register.h"
 #include "pieces/Register.h"
-#include "sky/Register.h"
 #include "platform/anim/Register.h"
 #include "platform/audio/Register.h"
 #include "platform/core/Engine.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/Register.h"
 #include "platform/ui/Text.h"
 #include "prototypes/Register.h"
+#include "sky/Register.h"
 
 namespace nb {
 

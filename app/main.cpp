@@ -4,6 +4,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
+#include "app/LevelSheet.h"
 #include "app/Validate.h"
 #include "platform/core/ContentError.h"
 
@@ -16,7 +17,7 @@ int runCommandLine(int argc, char** argv) {
     std::string dataDir, contentDir, input, screenshot, dump;
     bool autoplay = false;
     int autoplayLevels = 0;
-    std::string difficulty;
+    std::string difficulty, levelSheet;
     cli.add_flag("--headless", o.headless, "Run without a window or an audio device, at a fixed frame time");
     cli.add_option("--frames", o.frames, "Headless: number of frames to run");
     cli.add_option("--seed", o.seed,
@@ -40,6 +41,10 @@ int runCommandLine(int argc, char** argv) {
     cli.add_option("--difficulty", difficulty,
                    "With --autoplay --headless: also measure each level's difficulty and write it as JSON");
 
+    cli.add_option("--level-sheet", levelSheet,
+                   "Draw every level from above in one PNG, with its number and the difficulty figures of "
+                   "docs/levels.json (or --difficulty FILE)");
+
     auto* validate = cli.add_subcommand("validate", "Check the content: every file the scene uses, with clear errors");
     std::string validateScene = "scenes/main.json";
     validate->add_option("scene", validateScene, "The scene to check");
@@ -62,6 +67,11 @@ int runCommandLine(int argc, char** argv) {
             }
             std::cout << validateScene << ": content is valid\n";
             return 0;
+        }
+        if (!levelSheet.empty()) {
+            std::filesystem::path figures =
+                difficulty.empty() ? std::filesystem::path("docs/levels.json") : std::filesystem::path(difficulty);
+            return nb::renderLevelSheet(o, levelSheet, figures);
         }
         // Headless without a frame count: prove the levels. Otherwise the auto-player plays the game.
         if (autoplay && o.headless && o.frames < 0) return nb::proveLevels(o, autoplayLevels, difficulty);

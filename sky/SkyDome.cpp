@@ -16,7 +16,9 @@ namespace nb {
 NB_DEFINE_COMPONENT(SkyDome)
 
 void SkyDome::reflect(TypeBuilder<SkyDome>& t) {
-    t.field("m_SkyColors", &SkyDome::slotColors).field("m_Follow", &SkyDome::followed).field("m_RimHeight", &SkyDome::height);
+    t.field("m_SkyColors", &SkyDome::slotColors)
+        .field("m_Follow", &SkyDome::followed)
+        .field("m_RimHeight", &SkyDome::height);
 }
 
 size_t SkyDome::slotForLevel(int32_t levelNumber) {
@@ -34,7 +36,8 @@ std::shared_ptr<Mesh> SkyDome::makeDomeMesh(int rings, int segments) {
         for (int s = 0; s <= segments; ++s) {
             const float a = float(s) / float(segments) * 6.2831855f;
             pos.push_back({r * std::sin(a), y, r * std::cos(a)});
-            nrm.push_back(-glm::normalize(Vec3(r * std::sin(a), std::max(y, 0.f), r * std::cos(a)) + Vec3(0, 1e-4f, 0)));
+            nrm.push_back(
+                -glm::normalize(Vec3(r * std::sin(a), std::max(y, 0.f), r * std::cos(a)) + Vec3(0, 1e-4f, 0)));
         }
     }
     std::vector<uint32_t> idx;

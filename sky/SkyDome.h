@@ -17,9 +17,9 @@ class SkyDome : public Behaviour {
     NB_COMPONENT(SkyDome)
 public:
     static constexpr size_t kSlotCount = 10;
-    std::vector<Color> slotColors;     // the ten top colours
-    Handle<GameObject> followed;       // the dome's centre keeps under this object (the main camera)
-    float height = 0.f;                // world height of the dome's rim
+    std::vector<Color> slotColors;  // the ten top colours
+    Handle<GameObject> followed;    // the dome's centre keeps under this object (the main camera)
+    float height = 0.f;             // world height of the dome's rim
 
     void awake() override;
     void lateUpdate() override;

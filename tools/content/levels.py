@@ -72,12 +72,12 @@ level(6, "a rest: wide rings, one slider", [
     "ring-1.5 n h X n h . @40 ccw",
 ])
 level(7, "the gate", [
-    "ring    n*10 @40 r3.0",
-    "ring+2  n . X . n . X . @40 ccw",
+    "ring    n*10 @38 r3.0",
+    "ring+2  n h n h n h n h @38 ccw",
     "gate    n n n n n n n n @35",
-    "ring-2  n h X h n h X h @45 ccw",
-    "ring    n X h . n X h . @50",
-], end="gate")
+    "ring-2  n h n . X . n h @42 ccw",
+    "ring    n h X h n h X h @45",
+])
 level(8, "an inner ring of posts", [
     "ring    n*10 @42 r3.0",
     "ring+1.5 n . n . n . n . @40 r3.4 | X . . X . . @50",
@@ -195,7 +195,7 @@ level(20, "peak: eight points, posts inside and out", [
 # ---- 21-25: a rest, then the long levels --------------------------------------------------------------
 level(21, "a rest: one of everything", [
     "ring    n*10 @48 r3.0",
-    "ring+2  n h n h n h n h @50 ccw",
+    "ring+2  n h X n h X @50 ccw",
     "slider  n . X . n . X . @50",
     "gate    n h n h n h n h @52 ccw",
     "ring-2  n h X n h X @55",
@@ -242,21 +242,21 @@ level(25, "peak: nine points, the fastest rings yet", [
 ], end="slider2")
 
 # ---- 26-32: a rest, then the last climb ----------------------------------------------------------------
-level(26, "a rest: breathe", [
+level(26, "a rest: breathe, but mind the sliders", [
     "ring    n*10 @50 r3.0",
-    "ring-2  n h n h n h n h @52 ccw",
+    "slider2 n h n h n h n h @52 ccw",
     "slider  n h X n h . @54",
     "ring+2  n h n h n h n h @55 r3.4 | X . . X . . @62 ccw",
     "ring    n h X n h X @56",
 ])
-level(27, "two sliders, two gates", [
+level(27, "two sliders, a gate", [
     "ring    n*10 @55 r3.0",
     "slider2 n h n h n h n h @58 ccw",
-    "ring+2  n X h . n X h . @62",
-    "gate    n h X n h X @62 ccw",
-    "ring-2  n h n h n h n h @64 r3.4 | X . . X . . @76",
-    "slider2 n X h X n X @62 ccw",
-    "gate    n h n h n h n h @64",
+    "ring+2  n h n . X . n h @60",
+    "gate    n h n h n h n h @60 ccw",
+    "ring-2  n h n h n h n h @62 r3.4 | X . . X . . @72",
+    "slider2 n h X n h X @62 ccw",
+    "ring    n h n h n h n h @62",
 ], end="ring")
 level(28, "posts inside every ring", [
     "ring    n*10 @58 r3.0",
