@@ -52,13 +52,13 @@ level(3, "obstacle: a post halves the number", [
 level(4, "posts and the number below", [
     "ring    n*10 @35 r3.0",
     "ring+2  n . X . n . X . @35 ccw",
-    "ring    n h X h n h X h @40",
+    "ring    n h n h n h n h @40",
     "ring-2  n h X n h X @42 ccw",
     "ring    n X h . n X h . @45",
 ])
 level(5, "the first slider", [
     "ring    n*10 @38 r3.0",
-    "slider  n n n n n n n n @32 ccw",
+    "slider  n n n X n n n X @32 ccw",
     "ring+2  n . X . n . X . @40",
     "slider  n h n h n h n h @40 ccw",
     "ring-2  n h X . n h X . @45",
@@ -100,13 +100,13 @@ level(10, "peak: everything so far", [
     "ring-2.5 n h X n h X @60",
     "gate    n h n h n h n h @55 r3.4 | X . X . . . @70",
     "slider2 n . n . n . n . @50 ccw",
-    "ring+2  n h n h n h n h @60 r3.4 | X . X . X . @72",
-], end="gate")
+    "ring+2  n h n h n h n h @56 r3.4 | X . . X . . @68",
+])
 
 # ---- 11-15: a rest, then two sliders and faster rings ------------------------------------------------
 level(11, "a rest: slow rings, long road", [
     "ring    n*10 @40 r3.0",
-    "ring+2  n h n h n h n h @42 ccw",
+    "ring+2  n h X n h X @42 ccw",
     "ring    n . X . n . X . @44",
     "slider  n h n h n h n h @40 ccw",
     "ring-2  n h X n h . @46",
@@ -197,7 +197,7 @@ level(21, "a rest: one of everything", [
     "ring    n*10 @48 r3.0",
     "ring+2  n h X n h X @50 ccw",
     "slider  n . X . n . X . @50",
-    "gate    n h n h n h n h @52 ccw",
+    "gate    n h X n h X @52 ccw",
     "ring-2  n h X n h X @55",
 ])
 level(22, "a long road", [
