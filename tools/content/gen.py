@@ -479,9 +479,22 @@ def level(no, segments, finish_seg):
 
 def levels():
     """The shipped levels, from the recipe in levels.py (expanded and checked by recipe.py)."""
+    import json
     import levels as recipe_levels
     import recipe
-    return recipe.build_levels(recipe_levels.LEVELS, level)
+
+    def make(no, segments, end, props):
+        pts, fin = level(no, segments, end)
+        if not props:
+            return
+        # The pieces' props join the level as one more child, after what level() wrote.
+        path = os.path.join(ROOT, f"levels/level{no}.json")
+        with open(path) as f:
+            lvl = json.load(f)
+        lvl["children"].append({"name": "Props", "children": recipe.props_children(no, props, pts, fin, v3)})
+        out(f"levels/level{no}.json", lvl)
+
+    return recipe.build_levels(recipe_levels.LEVELS, make)
 
 if __name__ == "__main__":
     materials()

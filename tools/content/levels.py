@@ -19,6 +19,8 @@
 #            "n*10" is ten n's. @speed is degrees per second, ccw / cw the turning sense, r the radius,
 #            ph the start angle (by default chosen by the level's own random sequence).
 # end is the stretch from the last point to the finish: ring (a plain 9 units), slider, slider2 or gate.
+# props places pieces from templates/pieces/ by the road: "figures" (dancers past the finish) and
+# "<fever|emoji|roller|pusher>:<L|R><point>" (beside that point, left or right), e.g. "fever:L2 figures".
 #
 # The rules every level keeps (gen.py checks them): every ring offers the ball's number on a good line,
 # so merging stays the game; posts stand at least 60 degrees apart on an outer ring and 110 on an inner
@@ -27,8 +29,8 @@
 LEVELS = []
 
 
-def level(no, idea, points, end="ring"):
-    LEVELS.append((no, idea, points, end))
+def level(no, idea, points, end="ring", props=""):
+    LEVELS.append((no, idea, points, end, props))
 
 
 # ---- 1-5: one idea at a time, then the first ramp -------------------------------------------------
@@ -308,3 +310,15 @@ level(32, "the last: all of it, quickly", [
     "ring-2.5 n X h . n X h . @80",
     "ring    n h n h n h n h @78 r3.4 | X . X . X . @92 ccw",
 ], end="gate")
+
+# ---- props by the road (pieces from templates/pieces/): dancers past every finish, and on the way a
+# spinner, a face that watches the ball or a pusher shoving its block, more of them as the levels grow.
+PROPS = {
+    1: "figures emoji:R2", 2: "figures fever:L2", 3: "figures emoji:L3", 4: "figures fever:R2 emoji:L4",
+    5: "figures pusher:L2 fever:R4", 6: "figures emoji:R3", 7: "figures fever:L3 emoji:R5",
+    8: "figures pusher:R3 fever:L5", 9: "figures roller:L2 emoji:R4 fever:L6", 10: "figures pusher:L3 fever:R5 emoji:L7",
+}
+for i in range(11, 33):
+    PROPS[i] = "figures " + ["fever:L2 emoji:R5", "pusher:R3 fever:L5", "emoji:L2 roller:R4",
+                             "fever:R3 pusher:L4 emoji:R5", "roller:L1 fever:R3 emoji:L5"][i % 5]
+LEVELS[:] = [(no, idea, points, end, PROPS.get(no, props)) for no, idea, points, end, props in LEVELS]

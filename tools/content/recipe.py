@@ -99,14 +99,48 @@ def build_levels(recipes, make_level):
     """Writes every level of the recipe through gen.py's builder; returns [(no, idea, numbers on a good line)]."""
     seen = set()
     table = []
-    for no, idea, points, end in recipes:
+    for entry in recipes:
+        no, idea, points, end = entry[:4]
+        props = entry[4] if len(entry) > 4 else ""
         if no in seen:
             raise RecipeError(f"level {no} is in the recipe twice")
         seen.add(no)
         segments, line = expand(no, points, end)
-        make_level(no, segments, end)
+        make_level(no, segments, end, props)
         table.append((no, idea, line))
     numbers = sorted(seen)
     if numbers != list(range(1, len(numbers) + 1)):
         raise RecipeError("the levels must be numbered 1, 2, 3 ... without gaps")
     return table
+
+
+# ---- props from templates/pieces/ ------------------------------------------------------------------------
+# "figures" dances at the end of the run-out; "<kind>:<L|R><point>" stands beside a point of the path, off
+# the road and out of reach of the ring's blast, so props never touch the ball or change a level's timing.
+PROP_TEMPLATES = {
+    "fever": ("templates/pieces/fever_spinner.json", 1.2),
+    "emoji": ("templates/pieces/facing_prop.json", 1.6),
+    "roller": ("templates/pieces/roller.json", -2.4),
+    "pusher": ("templates/pieces/block_set_pusher.json", -2.5),
+}
+PROP_SIDE_OFFSET = 11.5  # from the road's middle: past the decor's nearest, beyond the blast radius of 10
+
+
+def props_children(no, spec, pts, end, v3):
+    kids = []
+    for i, tok in enumerate(spec.split()):
+        where = f"level {no}, prop '{tok}'"
+        if tok == "figures":
+            kids.append({"instance": "templates/pieces/level_end_figures.json", "name": f"Figures{i}",
+                         "position": v3(end[0], 0.0, end[1] + 9.0), "rotation": [0, 180, 0]})
+            continue
+        m = re.fullmatch(r"(\w+):([LR])(\d+)", tok)
+        if not m or m.group(1) not in PROP_TEMPLATES:
+            raise RecipeError(f"{where}: write figures or <{'|'.join(PROP_TEMPLATES)}>:<L|R><point>")
+        kind, side, point = m.group(1), m.group(2), int(m.group(3))
+        if point >= len(pts):
+            raise RecipeError(f"{where}: the level has no point {point}")
+        template, y = PROP_TEMPLATES[kind]
+        x = pts[point][0] + (-1 if side == "L" else 1) * PROP_SIDE_OFFSET
+        kids.append({"instance": template, "name": f"Prop{i}_{kind}", "position": v3(x, y, pts[point][1])})
+    return kids

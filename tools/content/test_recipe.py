@@ -42,6 +42,16 @@ class RecipeRules(unittest.TestCase):
             recipe.build_levels([(1, "", ["ring n*4 @30"], "ring"), (3, "", ["ring n*4 @30"], "ring")],
                                 lambda *a: None)
 
+    def test_props_stand_off_the_road_beside_their_point(self):
+        v3 = lambda *a: [round(x, 3) for x in a]
+        kids = recipe.props_children(99, "fever:L1 pusher:R2 figures", [(0, 0), (2, 9), (2, 18)], (2, 27), v3)
+        self.assertEqual(kids[0]["position"], [2 - recipe.PROP_SIDE_OFFSET, 1.2, 9])
+        self.assertEqual(kids[1]["position"][0], 2 + recipe.PROP_SIDE_OFFSET)
+        self.assertEqual(kids[2]["position"], [2, 0.0, 36.0])
+        for bad in ("fever:L3", "cannon:L1", "fever:X1"):
+            with self.assertRaises(recipe.RecipeError):
+                recipe.props_children(99, bad, [(0, 0), (2, 9), (2, 18)], (2, 27), v3)
+
 
 if __name__ == "__main__":
     unittest.main()
