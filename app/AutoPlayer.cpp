@@ -1,6 +1,7 @@
 #include "app/AutoPlayer.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -215,8 +216,8 @@ Decision searchAtRest(GameApp& app) {
         if (!line) return carryOn(w);  // the try itself: play this wait
         // "ok <waits> | <moves>" or "fail [<moves>]"
         auto bar = line->find('|');
-        if (bar != std::string::npos) node.moves += std::atoi(line->c_str() + bar + 1);
-        else if (line->rfind("fail ", 0) == 0) node.moves += std::atoi(line->c_str() + 5);
+        if (bar != std::string::npos) node.moves += int(std::strtol(line->c_str() + bar + 1, nullptr, 10));
+        else if (line->rfind("fail ", 0) == 0) node.moves += int(std::strtol(line->c_str() + 5, nullptr, 10));
         if (line->rfind("ok", 0) == 0) {
             std::vector<int> plan = parseWaits(line->substr(2, bar == std::string::npos ? std::string::npos : bar - 2));
             if (node.mode != SearchNode::Mode::Root)
