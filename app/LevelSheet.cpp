@@ -58,11 +58,12 @@ bool renderTile(GameApp& app, const std::string& label, PixelImage& tile) {
     GameObject* finish = e.find("Finish");
     if (!renderer || !camera || !finish) return false;
     if (auto* follow = camera->gameObject().getComponent<CameraFollow>()) follow->setEnabled(false);
-    const float end = finish->transform().position().z;
-    const float half = (end + 14.f) * 0.5f + 6.f;
+    // From behind the start pad to past the finish arch, in the lower 80% of the view: the label has the top.
+    const float end = finish->transform().position().z, from = -8.f, to = end + 12.f;
+    const float half = (to - from) / 1.6f;
     const float height = half / std::tan(glm::radians(camera->fieldOfView * 0.5f));
     camera->farClipPlane = height + 50.f;
-    camera->transform().setPositionAndRotation({0.f, height, end * 0.5f + 4.f},
+    camera->transform().setPositionAndRotation({0.f, height, from + half},
                                                glm::quat(glm::radians(Vec3(90.f, 0.f, 0.f))));
     renderer->settings().setFog(false);
     if (GameObject* canvas = e.find("Canvas")) {
