@@ -30,15 +30,9 @@ constexpr int kMoveLimit = 600;         // frames a single move may take before 
 constexpr int kMaxMoves = 64;           // a path longer than this is taken for an endless one
 constexpr int kChildTimeoutMs = 60000;  // a try that reports nothing in this time is tried again
 
-std::filesystem::path scratchDir(int level) {
-    return std::filesystem::temp_directory_path() /
-           ("numberball-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(level));
-}
-
-void prepareDataDir(const std::filesystem::path& dir, int level) {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    Settings s(dir / "settings.json");
+void prepareDataDir(const ScratchDir& dir, int level) {
+    dir.clear();
+    Settings s(dir.path() / "settings.json");
     s.setInt("LEVEL_INDEX", level);
     s.flush();
 }
@@ -392,8 +386,9 @@ int AutoPlayer::play(GameApp& app, const std::vector<int>& waits, bool untilLeve
 
 AutoPlayer::Result AutoPlayer::solve() {
     AppOptions o = base_;
-    o.dataDir = scratchDir(level_);
-    prepareDataDir(o.dataDir, level_);
+    const ScratchDir scratch;
+    o.dataDir = scratch.path();
+    prepareDataDir(scratch, level_);
     Result r;
     {
         GameApp app(o);
@@ -428,14 +423,14 @@ AutoPlayer::Result AutoPlayer::solve() {
         if (!searched) r.note = "no timing of the releases leads to the finish without a hit";
         else if (!r.completed) r.note = "the plan found did not replay (the game is not deterministic)";
     }
-    std::filesystem::remove_all(o.dataDir);
     return r;
 }
 
 AutoPlayer::Difficulty AutoPlayer::measure(const std::vector<int>& plan, int blindTries) {
     AppOptions o = base_;
-    o.dataDir = scratchDir(level_);
-    prepareDataDir(o.dataDir, level_);
+    const ScratchDir scratch;
+    o.dataDir = scratch.path();
+    prepareDataDir(scratch, level_);
     Difficulty d;
     {
         GameApp app(o);
@@ -467,7 +462,6 @@ AutoPlayer::Difficulty AutoPlayer::measure(const std::vector<int>& plan, int bli
         d.blindTries = blindTries;
         d.ringCount = int(plan.size());
     }
-    std::filesystem::remove_all(o.dataDir);
     return d;
 }
 
@@ -478,12 +472,12 @@ int proveLevels(const AppOptions& options, int levels, const std::string& diffic
         o.headless = true;
         o.render = false;
         o.echoLog = false;
-        o.dataDir = scratchDir(0);
-        prepareDataDir(o.dataDir, 1);
+        const ScratchDir scratch;
+        o.dataDir = scratch.path();
+        prepareDataDir(scratch, 1);
         GameApp probe(o);
         probe.boot();
         count = levelTemplateCount(probe.engine());
-        std::filesystem::remove_all(o.dataDir);
     }
     int failures = 0;
     nlohmann::ordered_json table = nlohmann::ordered_json::array();
@@ -548,8 +542,10 @@ namespace {
         Settings s((o.dataDir.empty() ? GameApp::defaultDataDir() : o.dataDir) / "settings.json");
         return s.getInt("LEVEL_INDEX", 1);
     }();
-    o.dataDir = scratchDir(-1);
-    prepareDataDir(o.dataDir, start);
+    // Killed with the live game, the twin leaves its folder to the next ScratchDir's clean-up.
+    const ScratchDir scratch("numberball-twin");
+    o.dataDir = scratch.path();
+    prepareDataDir(scratch, start);
     o.startLevel = 0;
     ::signal(SIGPIPE, SIG_IGN);
     int sent = 0, started = 0;

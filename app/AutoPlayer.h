@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/GameApp.h"
+#include "app/ScratchDir.h"
 
 namespace nb {
 

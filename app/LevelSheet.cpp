@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/GameHooks.h"
+#include "app/ScratchDir.h"
 #include "camera/CameraFollow.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -114,11 +115,12 @@ int renderLevelSheet(const AppOptions& options, const std::filesystem::path& png
     o.render = true;
     o.screenshot = png;  // keeps drawing on in a headless game
     o.echoLog = false;
-    o.dataDir = std::filesystem::temp_directory_path() / ("numberball-sheet-" + std::to_string(::getpid()));
+    const ScratchDir scratch("numberball-sheet");
+    o.dataDir = scratch.path();
     int count = 0;
     std::vector<PixelImage> tiles;
     for (int level = 1; count == 0 || level <= count; ++level) {
-        std::filesystem::remove_all(o.dataDir);
+        scratch.clear();
         o.startLevel = level;
         GameApp app(o);
         app.boot();
@@ -129,12 +131,10 @@ int renderLevelSheet(const AppOptions& options, const std::filesystem::path& png
         PixelImage tile;
         if (!renderTile(app, labelFor(level, figures), tile)) {
             std::cerr << "level " << level << ": could not be drawn (no window, camera or finish)\n";
-            std::filesystem::remove_all(o.dataDir);
             return 1;
         }
         tiles.push_back(std::move(tile));
     }
-    std::filesystem::remove_all(o.dataDir);
     if (tiles.empty()) {
         std::cerr << "no levels to draw\n";
         return 1;
