@@ -268,8 +268,9 @@ def build(out, themes, font, cam_offset, cam_pitch, ball_y, level_count=8):
          "m_SoundOff": "sprites/sound_off.png",
          "m_Sound": "soundButton"}]}
 
-    out("scenes/main.json", {"objects": [settings, light, camera, pivot, env, sky_dome(out), all_set, director, sound,
-                                         canvas]})
+    # The sky comes last, so the objects before it keep their places in the file.
+    out("scenes/main.json", {"objects": [settings, light, camera, pivot, env, all_set, director, sound, canvas,
+                                         sky_dome(out)]})
 
 
 # The dome is flat (22 high on 160 across), so the few degrees above the horizon the camera sees hold most
