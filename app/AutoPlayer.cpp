@@ -1,20 +1,34 @@
 #include "app/AutoPlayer.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <random>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/GameHooks.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/services/Analytics.h"
 #include "platform/storage/Settings.h"
 
 namespace nb {
 
 namespace {
-constexpr int kMaxWait = 150;  // frames: two and a half seconds of watching the rings turn
-constexpr int kWaitStep = 5;
-constexpr int kMoveLimit = 600;  // frames a single move may take before the plan is given up
+constexpr int kMaxWait = 150;           // frames: two and a half seconds of watching the rings turn
+constexpr int kWaitStep = 5;            // the grid of waits the search and the difficulty figures use
+constexpr int kMoveLimit = 600;         // frames a single move may take before the plan is given up
+constexpr int kMaxMoves = 64;           // a path longer than this is taken for an endless one
+constexpr int kChildTimeoutMs = 60000;  // a try that reports nothing in this time is tried again
 
 void prepareDataDir(const ScratchDir& dir, int level) {
     dir.clear();
@@ -22,132 +36,273 @@ void prepareDataDir(const ScratchDir& dir, int level) {
     s.setInt("LEVEL_INDEX", level);
     s.flush();
 }
-}  // namespace
 
-AutoPlayer::AutoPlayer(AppOptions base, int level) : AutoPlayer(std::move(base), level, level, {}) {}
+// ---- forked tries ------------------------------------------------------------------------------------
+// A try runs in a child process, a copy of the game at the moment of the fork. It writes one line to its
+// pipe ("ok <waits…>", "fail", or a number) and ends with _exit, so nothing of the parent's (buffered
+// output, files, the analytics writer) is touched twice.
 
-AutoPlayer::AutoPlayer(AppOptions base, int level, int firstLevel, std::vector<std::vector<int>> before)
-    : base_(std::move(base)), level_(level), firstLevel_(firstLevel), before_(std::move(before)) {
-    base_.headless = true;
-    base_.render = false;
-    base_.screenshot.clear();
-    base_.inputScript.clear();
-    base_.dumpState.clear();
-    base_.echoLog = false;
-    base_.startLevel = 0;  // each replay's data folder holds the level
-}
-
-int AutoPlayer::play(GameApp& app, const std::vector<int>& waits, bool untilLevelAdvances) {
-    PlanDriver driver({waits});
-    const int startLevel = readRunState(app.engine()).levelIndex;
-    int frames = 0;
-    const int limit = kMoveLimit * int(waits.size() + 1);
-    for (; frames < limit && !driver.levelPlanFinished(); ++frames) {
-        driver.beforeFrame(app);
-        app.step();
+void writeAll(int fd, const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+        if (n <= 0) return;
+        done += size_t(n);
     }
-    if (untilLevelAdvances)
-        for (int i = 0; i < 60 * 8 && readRunState(app.engine()).levelIndex == startLevel; ++i, ++frames) app.step();
-    else
-        for (int i = 0; i < 30; ++i, ++frames) app.step();  // let the last contacts land
-    return frames;
 }
 
-AutoPlayer::Outcome AutoPlayer::simulate(const std::vector<int>& waits) {
-    ++replays_;
-    AppOptions o = base_;
-    if (!scratch_) scratch_ = std::make_unique<ScratchDir>();
-    o.dataDir = scratch_->path();
-    prepareDataDir(*scratch_, firstLevel_);
-    GameApp app(o);
-    app.boot();
-    // The same driver plays the plan live, so a plan found here replays exactly in a window.
-    std::vector<std::vector<int>> plans = before_;
-    plans.push_back(waits);
-    size_t moves = 0;
-    for (auto& p : plans) moves += p.size();
-    // Every move may take kMoveLimit frames, and so may the finish of each level and the start.
-    const int limit = kMoveLimit * int(moves + plans.size() + 1);
-    PlanDriver driver(std::move(plans));
-    Outcome out;
-    RunState last = readRunState(app.engine());
-    int extra = 20;  // after the last release, let its contacts land
-    for (int frame = 0; frame < limit && extra > 0; ++frame) {
-        driver.beforeFrame(app);
-        app.step();
-        RunState s = readRunState(app.engine());
-        if (s.lost) {
-            out.lost = true;
-            return out;
-        }
-        if (s.levelIndex != level_) {  // still playing the levels before
-            last = s;
-            continue;
-        }
-        if (s.completed) {
-            out.completed = true;
-            return out;
-        }
-        if (last.levelIndex == level_ &&
-            (s.progress < last.progress || (last.ballNumber && s.ballNumber < last.ballNumber)))
-            out.hurt = true;
-        last = s;
-        if (driver.levelPlanFinished()) --extra;
-    }
-    out.progress = last.progress;
-    return out;
+[[noreturn]] void reportAndExit(int fd, const std::string& line) {
+    writeAll(fd, line + "\n");
+    ::close(fd);
+    ::_exit(0);
 }
 
-AutoPlayer::Result AutoPlayer::solve() {
-    Result r;
-    std::vector<int> plan;
-    std::vector<int> nextWait{0};  // the smallest wait still to try at each depth
-    float progress = 0;
-    std::vector<float> progressAt{0};
-    while (true) {
-        if (plan.size() > 64) {
-            r.note = "gave up: the path seems endless";
-            break;
+// Forks. In the child `inChild(fd)` runs and returns (the child goes on from there and must end in
+// reportAndExit); the parent reads the child's line and returns it. A child that dies or hangs without a
+// word is tried again (a fork can catch a lock of another thread taken), then counted as a failure.
+bool inForkedCopy = false;  // a copy has no analytics writer thread: only the original flushes
+
+template <class InChild>
+std::optional<std::string> forkTry(GameApp& app, InChild&& inChild) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!inForkedCopy) app.analytics().flush();  // the writer idles, its lock free, before the copy is made
+        std::cout.flush();
+        std::cerr.flush();
+        int fds[2];
+        if (::pipe(fds) != 0) return std::string("fail");
+        pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return std::string("fail");
         }
-        bool advanced = false;
-        for (int w = nextWait.back(); w <= kMaxWait; w += kWaitStep) {
-            plan.push_back(w);
-            Outcome o = simulate(plan);
-            if (o.completed) {
-                r.completed = true;
-                r.waits = plan;
-                r.replays = replays_;
-                scratch_.reset();
-                return r;
-            }
-            if (!o.lost && !o.hurt && o.progress > progress) {
-                nextWait.back() = w + kWaitStep;
-                nextWait.push_back(0);
-                progress = o.progress;
-                progressAt.push_back(progress);
-                advanced = true;
+        if (pid == 0) {
+            inForkedCopy = true;
+            ::close(fds[0]);
+            inChild(fds[1]);
+            return std::nullopt;  // the child goes on
+        }
+        ::close(fds[1]);
+        std::string out;
+        char buf[512];
+        bool timedOut = false;
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            int r = ::poll(&p, 1, kChildTimeoutMs);
+            if (r == 0) {
+                timedOut = true;
                 break;
             }
-            plan.pop_back();
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, size_t(n));
         }
-        if (advanced) continue;
-        // No wait works from here: change the previous release.
-        if (plan.empty()) {
-            r.note = "no timing of the first release leads on";
-            break;
+        ::close(fds[0]);
+        if (timedOut) ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!out.empty() && out.back() == '\n') {
+            out.pop_back();
+            return out;
         }
-        plan.pop_back();
-        nextWait.pop_back();
-        progressAt.pop_back();
-        progress = progressAt.back();
     }
-    r.replays = replays_;
-    scratch_.reset();
-    return r;
+    return std::string("fail");
 }
 
-void PlanDriver::beforeFrame(GameApp& app) {
-    if (done()) return;
+std::string joinWaits(const std::vector<int>& w) {
+    std::ostringstream o;
+    for (int x : w) o << ' ' << x;
+    return o.str();
+}
+
+std::vector<int> parseWaits(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<int> w;
+    for (int x; in >> x;) w.push_back(x);
+    return w;
+}
+
+// What this process is to the search. The root is the game being played (or proved); every try is a
+// forked copy that plays one wait from a rest and reports how it went. The driver calls in at every
+// frame (watch) and at every rest with its plan used up (decide), so a wait starts on exactly the frame
+// it would start on in a live game.
+struct SearchNode {
+    enum class Mode { Root, Search, OneMove, Blind } mode = Mode::Root;
+    int fd = -1;              // where a try reports
+    std::vector<int> prefix;  // waits of this level so far (a search try)
+    RunState last;
+    float progressAtRest = 0;
+    int level = 0;
+    int framesSinceRest = 0;
+    int depth = 0;
+    int moves = 0;  // moves tried below this node
+    // Blind tapping
+    std::mt19937 rng;
+    int nextTap = 0;
+    // The root's wishes
+    bool measuring = false;
+    std::vector<int> plan;  // measuring: the plan to follow
+    size_t rest = 0;        // measuring: rests passed
+    std::vector<double> shares;
+    int tightest = -1;
+    int blindTries = 0, blindClears = 0;
+};
+SearchNode node;
+
+[[noreturn]] void report(const std::string& line) { reportAndExit(node.fd, line); }
+bool isRoot() { return node.mode == SearchNode::Mode::Root; }
+
+// Every frame, before the driver: a try judges the frame that has just run.
+void watchFrame(GameApp& app) {
+    if (node.mode == SearchNode::Mode::Root) return;
+    RunState s = readRunState(app.engine());
+    const bool good = node.mode == SearchNode::Mode::OneMove;
+    if (node.mode == SearchNode::Mode::Blind) {
+        if (s.lost) report("0");
+        if (s.completed || s.levelIndex != node.level) report("1");
+        if (++node.framesSinceRest > 60 * 120) report("0");
+        const Vec2 centre{Screen::width() * 0.5f, Screen::height() * 0.4f};
+        if (--node.nextTap == 0) app.input().queue().queuePress(centre.x, centre.y);
+        if (node.nextTap < 0) {
+            app.input().queue().queueRelease(centre.x, centre.y);
+            node.nextTap = std::uniform_int_distribution<int>(72, 150)(node.rng);  // 1.2-2.5 s at 60 frames
+        }
+        return;
+    }
+    if (s.lost) report(good ? "0" : "fail");
+    if (s.completed || s.levelIndex != node.level) report(good ? "1" : "ok" + joinWaits(node.prefix) + " | 0");
+    if (s.progress < node.last.progress || (node.last.ballNumber && s.ballNumber < node.last.ballNumber))
+        report(good ? "0" : "fail");
+    if (++node.framesSinceRest > kMoveLimit) report(good ? "0" : "fail");
+    node.last = s;
+}
+
+using Decision = std::optional<std::optional<std::vector<int>>>;
+
+Decision carryOn(int w) { return std::optional<std::vector<int>>(std::vector<int>{w}); }
+
+// In a fresh try: what it is, from here.
+void becomeTry(GameApp& app, int fd, SearchNode::Mode mode, int w) {
+    node.mode = mode;
+    node.fd = fd;
+    node.prefix.push_back(w);
+    node.last = readRunState(app.engine());
+    node.progressAtRest = node.last.progress;
+    node.framesSinceRest = 0;
+    node.moves = 0;
+    ++node.depth;
+}
+
+// Depth-first over the grid of waits, each a try forked at this rest. In the root it returns the plan
+// found (or that there is none); a try reports upwards instead and never returns.
+Decision searchAtRest(GameApp& app) {
+    if (node.depth >= kMaxMoves) {
+        if (node.mode == SearchNode::Mode::Root) return std::optional<std::vector<int>>();
+        report("fail");
+    }
+    for (int w = 0; w <= kMaxWait; w += kWaitStep) {
+        ++node.moves;
+        auto line = forkTry(app, [&](int fd) { becomeTry(app, fd, SearchNode::Mode::Search, w); });
+        if (!line) return carryOn(w);  // the try itself: play this wait
+        // "ok <waits> | <moves>" or "fail [<moves>]"
+        auto bar = line->find('|');
+        if (bar != std::string::npos) node.moves += int(std::strtol(line->c_str() + bar + 1, nullptr, 10));
+        else if (line->rfind("fail ", 0) == 0) node.moves += int(std::strtol(line->c_str() + 5, nullptr, 10));
+        if (line->rfind("ok", 0) == 0) {
+            std::vector<int> plan = parseWaits(line->substr(2, bar == std::string::npos ? std::string::npos : bar - 2));
+            if (node.mode != SearchNode::Mode::Root)
+                report("ok" + joinWaits(plan) + " | " + std::to_string(node.moves));
+            return std::optional<std::vector<int>>(plan);
+        }
+    }
+    if (node.mode != SearchNode::Mode::Root) report("fail " + std::to_string(node.moves));
+    return std::optional<std::vector<int>>();
+}
+
+// The root measuring a solved level: at every rest, the grid of waits (one move each), and at the first
+// also the blind tapper; then it goes on with its plan.
+Decision measureAtRest(GameApp& app) {
+    if (node.rest == 0) {
+        for (int t = 0; t < node.blindTries; ++t) {
+            auto line = forkTry(app, [&](int fd) {
+                becomeTry(app, fd, SearchNode::Mode::Blind, 0);
+                node.rng.seed(uint32_t(node.level * 1000 + t));
+                node.nextTap = std::uniform_int_distribution<int>(72, 150)(node.rng);
+            });
+            if (!line) return std::optional<std::vector<int>>();  // the blind tapper: no plan, it taps itself
+            node.blindClears += *line == "1";
+        }
+    }
+    int surviving = 0, total = 0, run = 0, widest = 0;
+    for (int w = 0; w <= kMaxWait; w += kWaitStep) {
+        ++total;
+        auto line = forkTry(app, [&](int fd) { becomeTry(app, fd, SearchNode::Mode::OneMove, w); });
+        if (!line) return carryOn(w);
+        if (*line == "1") {
+            ++surviving;
+            widest = std::max(widest, ++run);
+        } else {
+            run = 0;
+        }
+    }
+    node.shares.push_back(double(surviving) / total);
+    node.tightest = node.tightest < 0 ? widest * kWaitStep : std::min(node.tightest, widest * kWaitStep);
+    if (node.rest >= node.plan.size()) return std::optional<std::vector<int>>();
+    return carryOn(node.plan[node.rest++]);
+}
+
+// Called by the driver at a rest with the plan used up.
+Decision decideAtRest(GameApp& app) {
+    switch (node.mode) {
+        case SearchNode::Mode::OneMove:
+            report("1");  // came to rest further on, unhurt
+        case SearchNode::Mode::Search:
+            if (node.last.progress <= node.progressAtRest) report("fail");
+            node.progressAtRest = node.last.progress;
+            node.framesSinceRest = 0;
+            return searchAtRest(app);
+        case SearchNode::Mode::Root:
+            node.last = readRunState(app.engine());
+            node.level = node.last.levelIndex;
+            node.progressAtRest = node.last.progress;
+            node.framesSinceRest = 0;
+            node.prefix.clear();
+            node.depth = 0;
+            node.moves = 0;
+            return node.measuring ? measureAtRest(app) : searchAtRest(app);
+        case SearchNode::Mode::Blind:
+            break;
+    }
+    return std::optional<std::vector<int>>();
+}
+
+// A driver that works every level out itself, at its first rest.
+void makeSearching(PlanDriver& driver) {
+    driver.setFrameWatch(watchFrame);
+    driver.setPlanSource(decideAtRest);
+}
+
+}  // namespace
+
+// ---- the driver --------------------------------------------------------------------------------------
+
+void PlanDriver::appendWait(int w) {
+    while (plans_.size() <= level_) plans_.emplace_back();
+    plans_[level_].push_back(w);
+}
+
+const std::vector<int>& PlanDriver::currentPlan() const {
+    static const std::vector<int> none;
+    return level_ < plans_.size() ? plans_[level_] : none;
+}
+
+bool PlanDriver::beforeFrame(GameApp& app) {
+    if (watch_) watch_(app);
+    if (done()) return true;
     RunState s = readRunState(app.engine());
     if (startLevel_ < 0) startLevel_ = s.levelIndex;
     if (s.levelIndex != startLevel_) {  // the level was completed and the next one built
@@ -156,18 +311,28 @@ void PlanDriver::beforeFrame(GameApp& app) {
         phase_ = Phase::Settling;
         settleFrames_ = 0;
         startLevel_ = s.levelIndex;
-        return;
+        return true;
     }
-    const auto& plan = plans_[level_];
     const Vec2 centre{Screen::width() * 0.5f, Screen::height() * 0.4f};
-    if (phase_ == Phase::Settling) {
+    if (phase_ == Phase::Settling || phase_ == Phase::Finishing) {
         // The ball is free again (or the run has not started): a few frames after the last release.
-        if (++settleFrames_ < 3 || (s.ballLocked && s.playing)) return;
-        if (move_ >= plan.size()) {
-            phase_ = Phase::Finishing;
-            return;
+        if (phase_ == Phase::Settling && (++settleFrames_ < 3 || (s.ballLocked && s.playing))) return true;
+        if (move_ >= currentPlan().size()) {
+            if (source_ && !s.completed) {
+                auto plan = source_(app);
+                if (!plan) return false;  // not worked out yet: hold the game still
+                if (!*plan) {
+                    stopped_ = true;
+                    return true;
+                }
+                for (int w : **plan) appendWait(w);
+            }
+            if (move_ >= currentPlan().size()) {
+                phase_ = Phase::Finishing;
+                return true;
+            }
         }
-        wait_ = plan[move_];
+        wait_ = currentPlan()[move_];
         phase_ = Phase::Waiting;
     }
     switch (phase_) {
@@ -186,29 +351,121 @@ void PlanDriver::beforeFrame(GameApp& app) {
             phase_ = Phase::Settling;
             break;
         default:
-            break;  // finishing: wait for the level to advance
+            break;
     }
+    return true;
 }
 
-std::vector<std::vector<int>> solveUpcomingLevels(const AppOptions& options, int count) {
-    int level = 1;
+// ---- solving and measuring a level --------------------------------------------------------------------
+
+AutoPlayer::AutoPlayer(AppOptions base, int level) : base_(std::move(base)), level_(level) {
+    base_.headless = true;
+    base_.render = false;
+    base_.screenshot.clear();
+    base_.inputScript.clear();
+    base_.dumpState.clear();
+    base_.echoLog = false;
+    base_.startLevel = 0;  // the data folder holds the level
+}
+
+int AutoPlayer::play(GameApp& app, const std::vector<int>& waits, bool untilLevelAdvances) {
+    PlanDriver driver({waits});
+    const int startLevel = readRunState(app.engine()).levelIndex;
+    int frames = 0;
+    const int limit = kMoveLimit * int(waits.size() + 1);
+    for (; frames < limit && !driver.levelPlanFinished(); ++frames) {
+        driver.beforeFrame(app);
+        app.step();
+    }
+    if (untilLevelAdvances)
+        for (int i = 0; i < 60 * 8 && readRunState(app.engine()).levelIndex == startLevel; ++i, ++frames) app.step();
+    else
+        for (int i = 0; i < 30; ++i, ++frames) app.step();  // let the last contacts land
+    return frames;
+}
+
+AutoPlayer::Result AutoPlayer::solve() {
+    AppOptions o = base_;
+    const ScratchDir scratch;
+    o.dataDir = scratch.path();
+    prepareDataDir(scratch, level_);
+    Result r;
     {
-        AppOptions o = options;
-        if (o.dataDir.empty()) o.dataDir = GameApp::defaultDataDir();
-        Settings s(o.dataDir / "settings.json");
-        level = options.startLevel > 0 ? options.startLevel : s.getInt("LEVEL_INDEX", 1);
+        GameApp app(o);
+        app.boot();
+        app.keepSettingsInMemory();
+        node = SearchNode{};
+        PlanDriver driver(std::vector<std::vector<int>>{});
+        makeSearching(driver);
+        // The search runs at the first rest; then this game plays the plan found, which must finish it.
+        bool searched = false;
+        // The tries forked from this loop go on in it too, until they report (they never leave it).
+        for (int f = 0; !isRoot() || f < kMoveLimit * (kMaxMoves + 2); ++f) {
+            driver.beforeFrame(app);
+            if (!isRoot()) {
+                app.step();
+                continue;
+            }
+            if (!searched && !driver.currentPlan().empty()) {
+                searched = true;
+                r.waits = driver.currentPlan();
+            }
+            if (driver.done()) break;
+            app.step();
+            RunState s = readRunState(app.engine());
+            if (s.lost) break;
+            if (s.completed) {
+                r.completed = true;
+                break;
+            }
+        }
+        r.replays = node.moves;
+        if (!searched) r.note = "no timing of the releases leads to the finish without a hit";
+        else if (!r.completed) r.note = "the plan found did not replay (the game is not deterministic)";
     }
-    std::vector<std::vector<int>> plans;
-    for (int i = 0; i < count && level <= INT32_MAX - i; ++i) {  // the level number stops at its largest
-        AutoPlayer p(options, level + i, level, plans);
-        AutoPlayer::Result r = p.solve();
-        if (!r.completed) break;
-        plans.push_back(r.waits);
-    }
-    return plans;
+    return r;
 }
 
-int proveLevels(const AppOptions& options, int levels) {
+AutoPlayer::Difficulty AutoPlayer::measure(const std::vector<int>& plan, int blindTries) {
+    AppOptions o = base_;
+    const ScratchDir scratch;
+    o.dataDir = scratch.path();
+    prepareDataDir(scratch, level_);
+    Difficulty d;
+    {
+        GameApp app(o);
+        app.boot();
+        app.keepSettingsInMemory();
+        node = SearchNode{};
+        node.measuring = true;
+        node.plan = plan;
+        node.blindTries = blindTries;
+        PlanDriver driver(std::vector<std::vector<int>>{});
+        makeSearching(driver);
+        for (int f = 0; !isRoot() || f < kMoveLimit * (int(plan.size()) + 2); ++f) {
+            driver.beforeFrame(app);
+            if (!isRoot()) {
+                app.step();
+                continue;
+            }
+            if (driver.done()) break;
+            app.step();
+            RunState s = readRunState(app.engine());
+            if (s.lost || s.completed) break;
+        }
+        d.survivingShare = node.shares;
+        double sum = 0;
+        for (double x : d.survivingShare) sum += x;
+        d.meanSurvivingShare = d.survivingShare.empty() ? 0 : sum / double(d.survivingShare.size());
+        d.tightestWindowFrames = std::max(0, node.tightest);
+        d.blindClears = node.blindClears;
+        d.blindTries = blindTries;
+        d.ringCount = int(plan.size());
+    }
+    return d;
+}
+
+int proveLevels(const AppOptions& options, int levels, const std::string& difficultyFile) {
     int count = levels;
     if (count <= 0) {
         AppOptions o = options;
@@ -223,6 +480,7 @@ int proveLevels(const AppOptions& options, int levels) {
         count = levelTemplateCount(probe.engine());
     }
     int failures = 0;
+    nlohmann::ordered_json table = nlohmann::ordered_json::array();
     for (int level = 1; level <= count; ++level) {
         AutoPlayer player(options, level);
         AutoPlayer::Result r = player.solve();
@@ -230,14 +488,158 @@ int proveLevels(const AppOptions& options, int levels) {
         if (r.completed) {
             std::cout << "completed with " << r.waits.size() << " releases, waits (frames):";
             for (int w : r.waits) std::cout << " " << w;
-            std::cout << " [" << r.replays << " replays]\n";
+            std::cout << " [" << r.replays << " moves tried]\n";
         } else {
             ++failures;
-            std::cout << "NOT completed: " << r.note << " [" << r.replays << " replays]\n";
+            std::cout << "NOT completed: " << r.note << " [" << r.replays << " moves tried]\n";
+        }
+        std::cout.flush();
+        if (!difficultyFile.empty() && r.completed) {
+            AutoPlayer::Difficulty d = player.measure(r.waits, 40);
+            nlohmann::ordered_json row;
+            row["level"] = level;
+            row["releases"] = r.waits.size();
+            row["plan"] = r.waits;
+            row["surviving"] = std::round(d.meanSurvivingShare * 1000) / 1000;
+            std::vector<double> per;
+            for (double s : d.survivingShare) per.push_back(std::round(s * 100) / 100);
+            row["survivingPerRest"] = per;
+            row["tightestWindowFrames"] = d.tightestWindowFrames;
+            row["blindClears"] = d.blindClears;
+            row["blindTries"] = d.blindTries;
+            table.push_back(row);
+            std::cout << "  difficulty: surviving " << d.meanSurvivingShare << ", tightest window "
+                      << d.tightestWindowFrames << " frames, blind clears " << d.blindClears << "/" << d.blindTries
+                      << "\n";
         }
     }
     std::cout << (count - failures) << " of " << count << " levels completed by the auto-player\n";
+    if (!difficultyFile.empty()) {
+        std::ofstream out(difficultyFile);
+        out << table.dump(1) << "\n";
+        if (!out) {
+            std::cerr << "could not write " << difficultyFile << "\n";
+            return 1;
+        }
+    }
     return failures == 0 ? 0 : 1;
+}
+
+// ---- live auto-play -------------------------------------------------------------------------------
+
+namespace {
+// The twin: plays the same game headless from the same start, searching every level when it gets there
+// and sending each plan down the pipe, one line per level. It stays at most a few levels ahead.
+[[noreturn]] void runTwin(AppOptions o, int planFd, int pacingFd) {
+    o.headless = true;
+    o.render = false;
+    o.screenshot.clear();
+    o.inputScript.clear();
+    o.dumpState.clear();
+    o.echoLog = false;
+    o.frames = -1;
+    const int start = o.startLevel > 0 ? o.startLevel : [&] {
+        Settings s((o.dataDir.empty() ? GameApp::defaultDataDir() : o.dataDir) / "settings.json");
+        return s.getInt("LEVEL_INDEX", 1);
+    }();
+    // Killed with the live game, the twin leaves its folder to the next ScratchDir's clean-up.
+    const ScratchDir scratch("numberball-twin");
+    o.dataDir = scratch.path();
+    prepareDataDir(scratch, start);
+    o.startLevel = 0;
+    ::signal(SIGPIPE, SIG_IGN);
+    int sent = 0, started = 0;
+    {
+        GameApp app(o);
+        app.boot();
+        app.keepSettingsInMemory();
+        node = SearchNode{};
+        PlanDriver driver(std::vector<std::vector<int>>{});
+        driver.setFrameWatch(watchFrame);
+        driver.setPlanSource([&](GameApp& a) -> Decision {
+            if (node.mode != SearchNode::Mode::Root) return decideAtRest(a);  // a try of the search
+            // Keep at most three levels ahead of the live game: it says when it starts each level.
+            while (sent - started >= 3) {
+                char c;
+                if (::read(pacingFd, &c, 1) <= 0) ::_exit(0);  // the live game has ended
+                ++started;
+            }
+            Decision plan = decideAtRest(a);
+            if (!isRoot()) return plan;  // a try forked by the search just now: it plays its wait
+            const bool found = plan && *plan;
+            writeAll(planFd, found ? "ok" + joinWaits(**plan) + "\n" : "fail\n");
+            ++sent;
+            if (!found) ::_exit(0);
+            return plan;
+        });
+        for (;;) {
+            driver.beforeFrame(app);
+            app.step();
+        }
+    }
+}
+
+class LivePlans {
+public:
+    LivePlans(int planFd, int pacingFd, pid_t twin) : planFd_(planFd), pacingFd_(pacingFd), twin_(twin) {}
+    ~LivePlans() {
+        ::close(planFd_);
+        ::close(pacingFd_);
+        ::kill(twin_, SIGTERM);
+        ::waitpid(twin_, nullptr, 0);
+    }
+    // The next level's plan, if the twin has sent it; "no plan will come" once the twin gave up.
+    std::optional<std::optional<std::vector<int>>> next() {
+        if (!askedForThisLevel_) {
+            char c = 's';
+            (void)::write(pacingFd_, &c, 1);
+            askedForThisLevel_ = true;
+        }
+        for (;;) {
+            auto nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                askedForThisLevel_ = false;
+                if (line.rfind("ok", 0) != 0) return std::optional<std::vector<int>>();
+                return std::optional<std::vector<int>>(parseWaits(line.substr(2)));
+            }
+            pollfd p{planFd_, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return std::nullopt;
+            char buf[256];
+            ssize_t n = ::read(planFd_, buf, sizeof buf);
+            if (n <= 0) return std::optional<std::vector<int>>();
+            buffer_.append(buf, size_t(n));
+        }
+    }
+
+private:
+    int planFd_, pacingFd_;
+    pid_t twin_;
+    std::string buffer_;
+    bool askedForThisLevel_ = false;
+};
+}  // namespace
+
+std::unique_ptr<PlanDriver> makeLiveAutoPlayer(const AppOptions& options) {
+    int plans[2], pacing[2];
+    if (::pipe(plans) != 0) return nullptr;
+    if (::pipe(pacing) != 0) return nullptr;
+    std::cout.flush();
+    pid_t pid = ::fork();
+    if (pid < 0) return nullptr;
+    if (pid == 0) {
+        ::close(plans[0]);
+        ::close(pacing[1]);
+        runTwin(options, plans[1], pacing[0]);
+    }
+    ::close(plans[1]);
+    ::close(pacing[0]);
+    ::signal(SIGPIPE, SIG_IGN);
+    auto live = std::make_shared<LivePlans>(plans[0], pacing[1], pid);
+    auto driver = std::make_unique<PlanDriver>(std::vector<std::vector<int>>{});
+    driver->setPlanSource([live](GameApp&) { return live->next(); });
+    return driver;
 }
 
 }  // namespace nb

@@ -70,7 +70,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
 }
 
 GameApp::~GameApp() {
-    if (booted_ && settings_) settings_->flush();
+    if (booted_ && settings_ && !keepSettingsInMemory_) settings_->flush();
     loader_.reset();
     if (engine_) engine_->destroyAll();
     ui_.reset();
@@ -163,6 +163,14 @@ void GameApp::setAutoPlans(std::vector<std::vector<int>> plans) {
     autoDriver_ = std::make_unique<PlanDriver>(std::move(plans));
 }
 
+void GameApp::setAutoDriver(std::unique_ptr<PlanDriver> driver) { autoDriver_ = std::move(driver); }
+
+void GameApp::keepSettingsInMemory() {
+    if (engine_ && settingsFlush_) engine_->removeSystem(settingsFlush_.get());
+    settingsFlush_.reset();
+    keepSettingsInMemory_ = true;
+}
+
 bool GameApp::step() {
     if (window_) {
         bool open = window_->pumpEvents([this](const SDL_Event& e) {
@@ -178,8 +186,13 @@ bool GameApp::step() {
         // go on with time stopped, so the pause sign is drawn over the still game.
         if (window_->paused() && !window_->visibleWithoutFocus()) return true;
     }
-    if (autoDriver_ && !(window_ && window_->paused())) autoDriver_->beforeFrame(*this);
     const bool stopped = window_ && window_->paused();
+    // The auto-player holds the game still while it works out the level ahead, so its plan replays exactly.
+    if (autoDriver_ && !stopped && !autoDriver_->beforeFrame(*this)) {
+        if (window_) window_->swap();
+        if (!window_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
     engine_->frame(stopped ? 0.0 : autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
     if (window_) window_->swap();
@@ -193,9 +206,13 @@ int GameApp::run() {
         if (frames < 0) frames = script_ ? int(script_->lastFrame()) + 300 : 600;
         ContactSheet sheet(8, 3);
         const int every = std::max(int(std::lround(options_.sheetEvery / options_.frameTime)), 1);
-        for (int i = 0; i < frames; ++i) {
+        // Frames the auto-player held back (working out a level) do not count.
+        while (framesRun_ < uint64_t(frames)) {
+            const uint64_t before = framesRun_;
             step();
-            if (!options_.contactSheet.empty() && renderer_ && (i + 1) % every == 0) sheet.add(*renderer_);
+            if (!options_.contactSheet.empty() && renderer_ && framesRun_ != before &&
+                framesRun_ % uint64_t(every) == 0)
+                sheet.add(*renderer_);
         }
         if (!options_.contactSheet.empty()) {
             std::string error;

@@ -74,6 +74,10 @@ public:
     // Lets solved plans drive the pointer (the window's --autoplay); frames then run at a fixed
     // time step so the plans replay exactly.
     void setAutoPlans(std::vector<std::vector<int>> plans);
+    // The same with a driver of its own (the live auto-play, whose plans keep coming).
+    void setAutoDriver(std::unique_ptr<PlanDriver> driver);
+    // Stops writing the settings file (the auto-player's copies of a game must not write the player's).
+    void keepSettingsInMemory();
     // The length of the next frames, for hosts that drive step() on their own clock (the browser).
     void setFrameTime(double seconds) { options_.frameTime = seconds; }
 
@@ -117,6 +121,7 @@ private:
     std::unique_ptr<PlanDriver> autoDriver_;
     uint64_t framesRun_ = 0;
     bool booted_ = false;
+    bool keepSettingsInMemory_ = false;
 };
 
 }  // namespace nb

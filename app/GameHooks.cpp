@@ -26,6 +26,7 @@
 #include "platform/ui/Text.h"
 #include "prototypes/AudioManager.h"
 #include "prototypes/Register.h"
+#include "sky/Register.h"
 
 namespace nb {
 
@@ -41,6 +42,7 @@ void registerAllComponents() {
     registerBallComponents(r);
     registerPiecesComponents(r);
     registerCameraComponents(r);
+    registerSkyComponents(r);
     registerSoundComponents(r);
     registerFeedbackComponents(r);
     registerPrototypeComponents(r);

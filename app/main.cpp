@@ -5,6 +5,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
+#include "app/LevelSheet.h"
 #include "app/Validate.h"
 #include "platform/core/ContentError.h"
 
@@ -17,6 +18,7 @@ int runCommandLine(int argc, char** argv) {
     std::string dataDir, contentDir, input, screenshot, dump;
     bool autoplay = false;
     int autoplayLevels = 0;
+    std::string difficulty, levelSheet;
     cli.add_flag("--headless", o.headless, "Run without a window or an audio device, at a fixed frame time");
     cli.add_option("--frames", o.frames, "Headless: number of frames to run");
     cli.add_flag("--audio", o.headlessAudio,
@@ -44,6 +46,13 @@ int runCommandLine(int argc, char** argv) {
                  "Let the auto-player play; with --headless and no --frames, prove every level completable");
     cli.add_option("--levels", autoplayLevels,
                    "With --autoplay --headless: how many levels to prove (default: every shipped level)");
+
+    cli.add_option("--difficulty", difficulty,
+                   "With --autoplay --headless: also measure each level's difficulty and write it as JSON");
+
+    cli.add_option("--level-sheet", levelSheet,
+                   "Draw every level from above in one PNG, with its number and the difficulty figures of "
+                   "docs/levels.json (or --difficulty FILE)");
 
     auto* validate = cli.add_subcommand("validate", "Check the content: every file the scene uses, with clear errors");
     std::string validateScene = "scenes/main.json";
@@ -80,15 +89,24 @@ int runCommandLine(int argc, char** argv) {
             std::cout << validateScene << ": content is valid\n";
             return 0;
         }
+        if (!levelSheet.empty()) {
+            std::filesystem::path figures =
+                difficulty.empty() ? std::filesystem::path("docs/levels.json") : std::filesystem::path(difficulty);
+            return nb::renderLevelSheet(o, levelSheet, figures);
+        }
         // Headless without a frame count: prove the levels. Otherwise the auto-player plays the game.
-        if (autoplay && o.headless && o.frames < 0) return nb::proveLevels(o, autoplayLevels);
-        std::vector<std::vector<int>> plans;
+        if (autoplay && o.headless && o.frames < 0) return nb::proveLevels(o, autoplayLevels, difficulty);
+        // The live auto-play works each level out in a twin process as the run goes on, for as long as it lasts.
+        std::unique_ptr<nb::PlanDriver> driver;
         if (autoplay) {
-            std::cout << "The auto-player is working out the next levels...\n";
-            plans = nb::solveUpcomingLevels(o, 4);
+            driver = nb::makeLiveAutoPlayer(o);
+            if (!driver) {
+                std::cerr << "error: the auto-player could not start\n";
+                return 3;
+            }
         }
         nb::GameApp app(o);
-        if (autoplay) app.setAutoPlans(std::move(plans));
+        if (driver) app.setAutoDriver(std::move(driver));
         return app.run();
     } catch (const nb::ContentLoadError& e) {
         std::cerr << "content error: " << e.what() << "\n";

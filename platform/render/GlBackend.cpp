@@ -362,6 +362,7 @@ void GlBackend::draw(const Renderer::FrameData& f) {
         const Material* mat = nullptr;
         const Mesh* mesh = nullptr;
         bool blending = false;
+        bool fogOff = false;  // the program's fog is switched off for the material drawn last
         for (const Renderer::Batch& b : f.batches) {
             if (b.material->transparent != blending) {
                 blending = b.material->transparent;
@@ -378,6 +379,7 @@ void GlBackend::draw(const Renderer::FrameData& f) {
             if (int(b.material->shader) != shader) {
                 shader = int(b.material->shader);
                 useProgram(p, f);
+                fogOff = false;
                 mat = nullptr;
                 mesh = nullptr;  // the new program needs the mesh's gradient range too
             }
@@ -400,6 +402,11 @@ void GlBackend::draw(const Renderer::FrameData& f) {
                 glUniform4f(p.color2, c2.r, c2.g, c2.b, c2.a);
                 glUniform3f(p.emission, e.r, e.g, e.b);
                 glBindTexture(GL_TEXTURE_2D, texture(mat->texture.get()));
+                if (!mat->fog || fogOff) {  // a material beyond the fog (the sky), or the one after it
+                    fogOff = !mat->fog;
+                    const float span = std::max(f.fogEnd - f.fogStart, 1e-4f);
+                    glUniform3f(p.fogParams, f.fogStart, 1.f / span, f.fog && mat->fog ? 1.f : 0.f);
+                }
             }
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
             const size_t base = size_t(b.firstInstance) * sizeof(Renderer::Instance);

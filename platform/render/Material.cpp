@@ -81,11 +81,13 @@ void readMaterialInto(Material& m, const Json& j, LoadContext& ctx) {
             FieldCodec<std::shared_ptr<Texture>>::read(m.texture, v, ctx);
         } else if (k == "transparent") {
             FieldCodec<bool>::read(m.transparent, v, ctx);
+        } else if (k == "fog") {
+            FieldCodec<bool>::read(m.fog, v, ctx);
         } else if (k == "name") {
             if (!v.is_string()) ctx.fail("expected a string");
             m.name = v.get<std::string>();
         } else {
-            ctx.fail("unknown field \"" + k + "\" of a material (shader, color, colors, texture, transparent)");
+            ctx.fail("unknown field \"" + k + "\" of a material (shader, color, colors, texture, transparent, fog)");
         }
     }
 }

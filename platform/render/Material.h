@@ -33,7 +33,7 @@ struct EnumNames<ShaderKind> {
 // never looks a name up. Other names are kept for game code but not drawn.
 //
 // File (JSON): {"shader": "lit"|"unlit"|"gradient", "color": "#ff8800", "colors": {"_Color1": "#..",
-//   "_Color2": "#..", "_EmissionColor": "#.."}, "texture": "images/dots.png"?, "transparent": false}
+//   "_Color2": "#..", "_EmissionColor": "#.."}, "texture": "images/dots.png"?, "transparent": false, "fog": true}
 class Material {
 public:
     // Slots of the properties the shaders read.
@@ -44,6 +44,7 @@ public:
     Color color;                       // "_Color"
     std::shared_ptr<Texture> texture;  // optional, multiplies the colour
     bool transparent = false;          // alpha-blended, drawn after opaque geometry
+    bool fog = true;                   // false: the scene's fog leaves it alone (a sky beyond the fog)
 
     Material() = default;
     explicit Material(ShaderKind s, Color c = {}, std::string n = "material")

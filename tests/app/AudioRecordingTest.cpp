@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kRate = AudioClip::kSampleRate;
 constexpr int kPerFrame = kRate / 60;  // the headless frame is 1/60 s: 735 sample frames
-constexpr int kLevel = 8;              // its posts halve and end a run of careless releases
+constexpr int kLevel = 20;             // its posts halve and end a run of careless releases
 constexpr int kFrames = 560;
 constexpr int kClickFrame = 480;  // the sound switch is pressed here
 

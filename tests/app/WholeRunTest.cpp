@@ -226,11 +226,11 @@ TEST_F(WholeRun, AMergeDoublesTheNumberAndRetagsTheGroup) {
 }
 
 TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
-    // Level 8 punishes releases made without looking: a tap every 23 frames runs into its posts.
+    // Level 20 punishes releases made without looking: a tap every 23 frames runs into its posts.
     bool sawHalving = false, sawFailed = false;
     float progressAtLoss = -1;
     {
-        GameApp app(options(8));
+        GameApp app(options(20));
         app.boot();
         int lastNumber = 2, lastCounter = 0, frame = 0;
         for (; frame < 1200 && !GameDirector::state().ballLost; ++frame) {
@@ -258,7 +258,7 @@ TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
         ASSERT_NE(director, nullptr);
         pressUi(app, director->retryButton);
         frames(app, 3);
-        EXPECT_EQ(GameDirector::state().levelNumber, 8);
+        EXPECT_EQ(GameDirector::state().levelNumber, 20);
         EXPECT_EQ(ball(app).pathIndex, 0);
         EXPECT_EQ(ball(app).number, 2);
         EXPECT_FALSE(GameDirector::state().runInProgress);
@@ -268,18 +268,18 @@ TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
     EXPECT_TRUE(sawHalving) << "an obstacle halves the number and sends the ball back before the loss";
     EXPECT_TRUE(sawFailed);
     Settings saved(dir / "data" / "settings.json");
-    EXPECT_EQ(saved.getInt("LEVEL_INDEX", 1), 8);
-    EXPECT_FLOAT_EQ(saved.getFloat("LAST_PLAYED_LEVEL_LENGTH_8", -1), progressAtLoss);
-    EXPECT_GT(saved.getFloat("LEVEL_LENGTH_8", -1), 0.f);
+    EXPECT_EQ(saved.getInt("LEVEL_INDEX", 1), 20);
+    EXPECT_FLOAT_EQ(saved.getFloat("LAST_PLAYED_LEVEL_LENGTH_20", -1), progressAtLoss);
+    EXPECT_GT(saved.getFloat("LEVEL_LENGTH_20", -1), 0.f);
     auto events = analyticsLines();
     std::vector<std::string> statuses;
     for (auto& e : events) statuses.push_back(e["status"]);
     // The retry sends its own Start (version and level), the next tap another (level only).
     EXPECT_EQ(statuses, (std::vector<std::string>{"Start", "Fail", "Start", "Start"}));
     ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[1]["labels"], Json::array({events[1]["version"], "LEVEL_8"}));
-    EXPECT_EQ(events[2]["labels"], Json::array({events[2]["version"], "LEVEL_8"}));
-    EXPECT_EQ(events[3]["labels"], Json::array({"LEVEL_8"}));
+    EXPECT_EQ(events[1]["labels"], Json::array({events[1]["version"], "LEVEL_20"}));
+    EXPECT_EQ(events[2]["labels"], Json::array({events[2]["version"], "LEVEL_20"}));
+    EXPECT_EQ(events[3]["labels"], Json::array({"LEVEL_20"}));
 }
 
 TEST_F(WholeRun, APressTakenByAButtonNeitherStartsARunNorMovesTheBall) {
@@ -500,13 +500,13 @@ TEST_F(WholeRun, TheBallShowsItsNumberColourTheReadySignAndARefusedRelease) {
 }
 
 TEST_F(WholeRun, TheLevelAfterTheLastReusesTheFirstTemplateWithTheNextTheme) {
-    GameApp app(options(9));  // eight shipped levels: level 9 is the first template again
+    GameApp app(options(33));  // 32 shipped levels: level 33 is the first template again
     app.boot();
     frames(app, 2);
     GameDirector* director = app.engine().findObjectOfType<GameDirector>();
     ASSERT_NE(director, nullptr);
-    ASSERT_EQ(director->levelTemplates.size(), 8u);
-    const int theme = (9 - 1) % 5;
+    ASSERT_EQ(director->levelTemplates.size(), 32u);
+    const int theme = (33 - 1) % 5;
     EXPECT_EQ(director->themeMaterials[2]->color, director->themeColors[2][size_t(theme)]);
     EXPECT_EQ(director->themeMaterials[5]->color, director->themeColors[5][size_t(theme)]);
     EXPECT_EQ(app.renderer()->settings().fogColor(), director->themeColors[1][size_t(theme)]);

@@ -477,65 +477,24 @@ def level(no, segments, finish_seg):
     out(f"levels/level{no}.json", lvl)
     return pts, end
 
-def R(p, s, **k):
-    d = {"p": p, "s": s}
-    d.update(k)
-    return d
-
-FULL2 = "2 2 2 2 2 2 2 2 2 2"
-
-LEVELS = {
-    1: ([("ring", 0, [R(FULL2, 25, r=3.0)]),
-         ("ring", 0, [R("4 4 4 4 4 4 4 4", 30, cw=False)]),
-         ("ring", 0, [R("8 X 8 . 8 X 8 .", 30)])], "ring"),
-    2: ([("ring", 0, [R(FULL2, 30, r=3.0)]),
-         ("ring", 1.5, [R("4 4 2 4 4 2", 35, cw=False)]),
-         ("ring", -1.5, [R("8 . X . 8 . X .", 35)]),
-         ("ring", 0, [R("16 8 X . 16 8 X .", 40, cw=False)])], "ring"),
-    3: ([("ring", 0, [R(FULL2, 35, r=3.0)]),
-         ("slider", 0, [R("4 4 4 4 4 4 4 4", 30, cw=False)]),
-         ("ring", 2.0, [R("8 . X . 8 . X .", 40)]),
-         ("slider", 0, [R("16 . 16 . 16 . 16 .", 40, cw=False)]),
-         ("ring", -2.0, [R("32 16 X . 32 16 X .", 45)])], "ring"),
-    4: ([("ring", 0, [R(FULL2, 40, r=3.0)]),
-         ("ring", 2.0, [R("4 . X . 4 . X .", 40, cw=False)]),
-         ("gate", 0, [R("8 8 8 8 8 8 8 8", 35)]),
-         ("ring", -2.5, [R("16 8 X 8 16 8 X 8", 45, cw=False)]),
-         ("ring", 0, [R("32 X 16 . 32 X 16 .", 50)])], "gate"),
-    5: ([("ring", 0, [R(FULL2, 45, r=3.0)]),
-         ("ring", 1.5, [R("4 . 4 . 4 . 4 .", 40, r=3.4), R("X . . X . .", 50)]),
-         ("slider", 0, [R("8 8 8 8 8 8 8 8", 40, cw=False)]),
-         ("ring", -2.0, [R("16 8 16 8 16 8 16 8", 45, r=3.4), R("X . . X . .", 60)]),
-         ("gate", 0, [R("32 . X . 32 . X .", 50)]),
-         ("ring", 2.0, [R("64 32 64 32 64 32 64 32", 50, r=3.4), R("X . X . . .", 70)])], "ring"),
-    6: ([("ring", 0, [R(FULL2, 50, r=3.0)]),
-         ("slider", 0, [R("4 . X . 4 . X .", 50)]),
-         ("ring", -2.0, [R("8 4 8 4 8 4 8 4", 50, r=3.4), R("X . . X . .", 60)]),
-         ("gate", 0, [R("16 . 16 X 16 . 16 X", 55, cw=False)]),
-         ("ring", 2.5, [R("32 16 X 32 16 X", 60)]),
-         ("slider2", 0, [R("64 64 64 64 64 64 64 64", 45, cw=False)])], "ring"),
-    7: ([("ring", 0, [R(FULL2, 55, r=3.0)]),
-         ("ring", 2.0, [R("4 2 4 2 4 2 4 2", 55, r=3.4), R("X . . X . .", 65)]),
-         ("slider", 0, [R("8 . X . 8 . X .", 60, cw=False)]),
-         ("ring", -2.5, [R("16 8 X 16 8 X", 65)]),
-         ("gate", 0, [R("32 16 32 16 32 16 32 16", 55, r=3.4), R("X . X . . .", 70)]),
-         ("slider2", 0, [R("64 . 64 . 64 . 64 .", 50, cw=False)]),
-         ("ring", 2.0, [R("128 64 128 64 128 64 128 64", 60, r=3.4), R("X . X . X .", 75)])], "gate"),
-    8: ([("ring", 0, [R(FULL2, 60, r=3.0)]),
-         ("ring", -2.0, [R("4 . X 4 . X", 65)]),
-         ("slider", 0, [R("8 4 8 4 8 4 8 4", 60, r=3.4), R("X . . X . .", 70)]),
-         ("gate", 0, [R("16 . X 16 . X", 70, cw=False)]),
-         ("ring", 2.5, [R("32 16 32 16 32 16 32 16", 65, r=3.4), R("X . X . X .", 80)]),
-         ("slider2", 0, [R("64 X 64 . 64 X 64 .", 60, cw=False)]),
-         ("gate", 0, [R("128 64 128 64 128 64", 70, r=3.4), R("X . . X . .", 85)]),
-         ("ring", -2.5, [R("256 X 128 . 256 X 128 .", 80, cw=False)])], "slider"),
-}
-
 def levels():
-    info = {}
-    for no, (segs, fin) in LEVELS.items():
-        info[no] = level(no, segs, fin)
-    return info
+    """The shipped levels, from the recipe in levels.py (expanded and checked by recipe.py)."""
+    import json
+    import levels as recipe_levels
+    import recipe
+
+    def make(no, segments, end, props):
+        pts, fin = level(no, segments, end)
+        if not props:
+            return
+        # The pieces' props join the level as one more child, after what level() wrote.
+        path = os.path.join(ROOT, f"levels/level{no}.json")
+        with open(path) as f:
+            lvl = json.load(f)
+        lvl["children"].append({"name": "Props", "children": recipe.props_children(no, props, pts, fin, v3)})
+        out(f"levels/level{no}.json", lvl)
+
+    return recipe.build_levels(recipe_levels.LEVELS, make)
 
 if __name__ == "__main__":
     materials()
@@ -546,9 +505,9 @@ if __name__ == "__main__":
     track_templates()
     finish_template()
     floating_text_template()
-    levels()
+    shipped = levels()
     import scene
-    scene.build(out, THEMES, FONT, CAM_OFFSET, CAM_PITCH, BALL_Y)
+    scene.build(out, THEMES, FONT, CAM_OFFSET, CAM_PITCH, BALL_Y, level_count=len(shipped))
     import feel
     feel.apply(ROOT)
     print("content written to", ROOT)

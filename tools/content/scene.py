@@ -93,7 +93,7 @@ def style_list(font, k):
 
 # ---- the scene ---------------------------------------------------------------------------------
 
-def build(out, themes, font, cam_offset, cam_pitch, ball_y):
+def build(out, themes, font, cam_offset, cam_pitch, ball_y, level_count=8):
     # Image's "type" is also the key that names a component, so a plain object cannot set it: the bar's fill
     # is a template instance whose override sets it.
     out("templates/ui_bar_fill.json", ui("BarFill", rect((0.5, 0.5), (0, 0), (124, 14)),
@@ -125,7 +125,7 @@ def build(out, themes, font, cam_offset, cam_pitch, ball_y):
         "id": "director", "name": "Player", "position": [0, 1.5, 6],
         "components": [{
             "type": "Player",
-            "m_LevelsObjects": [{"template": f"levels/level{i}.json"} for i in range(1, 9)],
+            "m_LevelsObjects": [{"template": f"levels/level{i}.json"} for i in range(1, level_count + 1)],
             "m_MainPlayerMeshPrefab": {"template": "templates/ball.json"},
             "m_MainCamera": "mainCamera",
             "m_ALL_OBJECT_SET": "allObjectSet",
@@ -268,4 +268,22 @@ def build(out, themes, font, cam_offset, cam_pitch, ball_y):
          "m_SoundOff": "sprites/sound_off.png",
          "m_Sound": "soundButton"}]}
 
-    out("scenes/main.json", {"objects": [settings, light, camera, pivot, env, all_set, director, sound, canvas]})
+    # The sky comes last, so the objects before it keep their places in the file.
+    out("scenes/main.json", {"objects": [settings, light, camera, pivot, env, all_set, director, sound, canvas,
+                                         sky_dome(out)]})
+
+
+# The dome is flat (22 high on 160 across), so the few degrees above the horizon the camera sees hold most
+# of the gradient. Ten top colours of the sky, one per level number modulo 10 (slot 0 serves levels 10, 20 ...); the horizon
+# takes the theme's fog colour, so the sky changes with the level alongside the five scenery themes.
+SKY_SLOTS = ["#5E8BFF", "#7FC8FF", "#59D8C4", "#FF9EC7", "#B79BFF",
+             "#FFB86B", "#6FD3FF", "#8F7BFF", "#FF8FA3", "#4FC3A1"]
+
+
+def sky_dome(out):
+    out("materials/sky_dome.json", {"shader": "gradient", "color": "#FFFFFF",
+                                    "colors": {"_Color1": "#FFFFFF", "_Color2": SKY_SLOTS[1]}, "fog": False})
+    return {"name": "SkyDome", "scale": [160, 22, 160],
+            "components": [{"type": "MeshRenderer", "mesh": "builtin:sphere", "materials": ["materials/sky_dome.json"]},
+                           {"type": "SkyDome", "m_SkyColors": SKY_SLOTS, "m_Follow": "mainCamera",
+                            "m_RimHeight": -3.5}]}
