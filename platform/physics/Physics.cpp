@@ -18,6 +18,8 @@ namespace nb {
 
 namespace {
 
+constexpr int kContactPoolSize = 1024;  // contact manifolds and pair algorithms Bullet keeps pooled
+
 // What a Bullet object's user pointer is.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
 
@@ -97,7 +99,13 @@ bool Physics::usesCompound(const btCollisionObject& o) {
 
 Physics::Physics(Engine& engine) : engine_(engine) {
     layerRows_.fill(~0u);
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 contact manifolds and pair algorithms (4.4 MiB, most of a
+    // headless launch's heap); a level touches a few dozen pairs at once. Beyond the pools Bullet
+    // allocates, so a heap of a thousand balls still works, only without the pool.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     reports_ = std::make_unique<ContactReports>(engine_, *dispatcher_);
     broadphase_ = std::make_unique<btDbvtBroadphase>();

@@ -37,9 +37,14 @@ bool looksLikeFont(const std::vector<unsigned char>& d) {
 }
 
 std::vector<unsigned char> readFile(const std::filesystem::path& file, const std::string& name) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) throw ContentError("font \"" + name + "\": cannot open " + file.filename().string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // In one read: a character at a time was a tenth of a headless launch.
+    std::vector<unsigned char> bytes(size_t(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        throw ContentError("font \"" + name + "\": cannot read " + file.filename().string());
+    return bytes;
 }
 
 }  // namespace
