@@ -9,6 +9,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameHooks.h"
+#include "app/ObjectDump.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/core/Engine.h"
@@ -217,6 +218,8 @@ nlohmann::json GameApp::dumpState() {
     nlohmann::json j = dumpGameState(*engine_);
     j["timeScale"] = engine_->time().timeScale();
     j["frames"] = framesRun_;
+    j["gameTime"] = engine_->time().time();
+    if (!options_.dumpObjects.empty()) j["objects"] = dumpObjects(*engine_, options_.dumpObjects);
     return j;
 }
 

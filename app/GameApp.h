@@ -35,8 +35,9 @@ struct AppOptions {
     std::filesystem::path dataDir;     // empty: the user's data directory
     std::filesystem::path contentDir;  // empty: found beside the executable or in the source tree
     std::filesystem::path inputScript;
-    std::filesystem::path screenshot;  // headless: written after the last frame
-    std::filesystem::path dumpState;   // written when the run ends
+    std::filesystem::path screenshot;      // headless: written after the last frame
+    std::filesystem::path dumpState;       // written when the run ends
+    std::vector<std::string> dumpObjects;  // names of scene objects whose state the dump adds
     std::string scene = "scenes/main.json";
     bool showFps = false;
     int startLevel = 0;       // > 0: stored as "LEVEL_INDEX" before the game starts

@@ -22,6 +22,7 @@
 #include "platform/render/Register.h"
 #include "platform/ui/Register.h"
 #include "platform/ui/Text.h"
+#include "prototypes/Register.h"
 
 namespace nb {
 
@@ -38,6 +39,7 @@ void registerAllComponents() {
     registerCameraComponents(r);
     registerSoundComponents(r);
     registerFeedbackComponents(r);
+    registerPrototypeComponents(r);
 }
 
 void resetGameClassState() {

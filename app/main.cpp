@@ -25,6 +25,8 @@ int runCommandLine(int argc, char** argv) {
     cli.add_option("--input", input, "A scripted input file (see README)")->check(CLI::ExistingFile);
     cli.add_option("--screenshot", screenshot, "Write what the player sees after the last frame, as PNG");
     cli.add_option("--dump-state", dump, "Write the game's state as JSON when the run ends");
+    cli.add_option("--dump-object", o.dumpObjects,
+                   "Add the state of the scene objects of this name to the state dump (repeatable)");
     cli.add_option("--scene", o.scene, "The scene to load, relative to the content folder");
     cli.add_flag("--show-fps", o.showFps, "Show the frame-rate readout");
     cli.add_option("--level", o.startLevel, "Store this level number before starting (to try a level)")

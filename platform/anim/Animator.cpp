@@ -37,6 +37,7 @@ void AnimatorState::reflect(TypeBuilder<AnimatorState>& t) {
         .field("motion", &AnimatorState::motion)
         .field("loop", &AnimatorState::loop)
         .field("speed", &AnimatorState::speed)
+        .field("speedParameter", &AnimatorState::speedParameter)
         .field("events", &AnimatorState::events);
 }
 void AnimatorCondition::reflect(TypeBuilder<AnimatorCondition>& t) {
@@ -195,6 +196,14 @@ void Animator::rebuild() {
         std::stable_sort(rt.events.begin(), rt.events.end(),
                          [](const EventRt& a, const EventRt& b) { return a.time < b.time; });
         rt.length = st.clip.length >= 0.f ? st.clip.length : lastKey;
+        rt.speedParam = -1;
+        if (!st.speedParameter.empty()) {
+            const int id = parameterId(st.speedParameter);
+            if (id < 0 || params_[size_t(id)].type != AT::Float)
+                warnOnce("state \"" + st.name + "\": speed parameter \"" + st.speedParameter +
+                         "\" is not a Float parameter");
+            else rt.speedParam = id;
+        }
     }
     uint32_t floats = 0;
     for (const Slot& sl : slots_) floats = std::max(floats, sl.offset + sl.width);
@@ -437,7 +446,9 @@ void Animator::step(float dt) {
     if (current_ < 0) return;
     const float before = time_;
     const bool fromStart = eventsFromStart_;
-    time_ += dt * speed * states[size_t(current_)].speed;
+    const int speedParam = statesRt_[size_t(current_)].speedParam;
+    const float paramSpeed = speedParam >= 0 ? params_[size_t(speedParam)].f : 1.f;
+    time_ += dt * speed * states[size_t(current_)].speed * paramSpeed;
     if (fading_) {
         if (fadeFrom_ >= 0) fromTime_ += dt * speed * states[size_t(fadeFrom_)].speed;
         fadeElapsed_ += dt * speed;

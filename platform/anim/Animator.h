@@ -62,6 +62,10 @@ struct AnimatorState {
     std::shared_ptr<ModelClip> motion;
     bool loop = false;
     float speed = 1.f;
+    // Optional: the name of a Float parameter that multiplies `speed` while the state plays, so code
+    // can make one figure play faster or slower (setFloat("speed", 0.5f) with "speedParameter": "speed").
+    // A parameter that is unknown or not a Float is logged once and ignored.
+    std::string speedParameter;
     std::vector<AnimationEvent> events;
 };
 
@@ -166,6 +170,7 @@ private:
     };
     struct StateRt {
         float length = 0.f;
+        int speedParam = -1;  // Float parameter multiplying the state's speed, or -1
         std::vector<Track> tracks;
         std::vector<int> slots;         // the slots its tracks write, once each
         std::vector<uint8_t> animates;  // per slot of the animator

@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/LayerNames.h"
 #include "platform/model/Model.h"
+#include "platform/physics/LayerMask.h"
 
 namespace nb {
 
@@ -143,10 +145,8 @@ void FileContext::applyCommon(GameObject& o, const Json& j, bool instanceOverrid
         LoadScope scope(*this, k);
         if (k == "name") FieldCodec<std::string>::read(o.name, v, *this);
         else if (k == "tag") FieldCodec<std::string>::read(o.tag, v, *this);
-        else if (k == "layer") {
-            FieldCodec<int>::read(o.layer, v, *this);
-            if (o.layer < 0 || o.layer > 31) fail("a layer is 0 to 31");
-        } else if (k == "active") {
+        else if (k == "layer") o.layer = readLayer(v, *this);
+        else if (k == "active") {
             bool a = true;
             FieldCodec<bool>::read(a, v, *this);
             o.setActive(a);
@@ -352,6 +352,35 @@ ContentLoader::ContentLoader(Engine& engine, const std::filesystem::path& conten
     std::error_code ec;
     root_ = std::filesystem::canonical(contentRoot, ec);
     if (ec) throw ContentLoadError(contentRoot.string() + ": the content folder cannot be opened: " + ec.message());
+    readLayerNames();
+}
+
+// layers.json: {"layers": {"Ground": 8, ...}}. Names the folder's layers for everything it loads.
+void ContentLoader::readLayerNames() {
+    LayerNames& names = LayerNames::instance();
+    names.reset();
+    constexpr const char* kFile = "layers.json";
+    if (!std::filesystem::exists(root_ / kFile)) return;
+    const Json& j = readJson(kFile, kFile);
+    auto fail = [&](const std::string& where, const std::string& what) {
+        names.reset();
+        throw ContentLoadError(std::string(kFile) + ": " + where + ": " + what);
+    };
+    if (!j.is_object() || !j.contains("layers") || !j["layers"].is_object())
+        fail("/", "a layer file is {\"layers\": {\"Name\": number, ...}}");
+    std::array<std::string, LayerNames::kLayers> fileNamed;
+    for (auto it = j["layers"].begin(); it != j["layers"].end(); ++it) {
+        const std::string where = "/layers/" + it.key();
+        if (it.key().empty()) fail(where, "a layer name must not be empty");
+        if (!it.value().is_number_integer())
+            fail(where, "expected a layer number 0 to 31, found " + jsonTypeName(it.value()));
+        const long long layer = it.value().get<long long>();
+        if (layer < 0 || layer > 31) fail(where, "a layer is 0 to 31, found " + std::to_string(layer));
+        if (!fileNamed[size_t(layer)].empty())
+            fail(where, "layer " + std::to_string(layer) + " is also named \"" + fileNamed[size_t(layer)] + "\"");
+        fileNamed[size_t(layer)] = it.key();
+        names.set(int(layer), it.key());
+    }
 }
 
 ContentLoader::~ContentLoader() = default;

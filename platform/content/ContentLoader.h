@@ -20,7 +20,8 @@ namespace nb {
 // An instance of a template file: {"instance": "templates/ball.json", "id", "name", ..., "overrides":
 //             {"Child/Path": {"name"|"tag"|"layer"|"active"|"position"|...,
 //                             "components": {"ClassName": {<field>: <value>}}}}, "children": [...]}
-// A scene file: {"objects": [objects]}. A template file: one object.
+// A scene file: {"objects": [objects]}. A template file: one object. "layer" is a number or a name
+// from the folder's layers.json (see platform/core/LayerNames.h).
 // References are ids of the same file, optionally followed by child names: "level/Path/Point1".
 // Any error stops loading with one message naming the file and the JSON path inside it.
 class ContentLoader {
@@ -46,6 +47,7 @@ public:
 
 private:
     friend class FileContext;
+    void readLayerNames();
     Engine& engine_;
     std::filesystem::path root_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;

@@ -23,9 +23,9 @@
 #include "platform/core/Reflect.h"
 #include "platform/model/Model.h"
 #include "platform/model/ModelClip.h"
-#include "platform/render/PixelImage.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/PixelImage.h"
 #include "platform/render/Texture.h"
 
 namespace nb {

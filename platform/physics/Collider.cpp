@@ -27,8 +27,22 @@ float maxOf(Vec3 v) { return std::max(v.x, std::max(v.y, v.z)); }
 // ---- Collider -------------------------------------------------------------------------------------------
 
 void Collider::reflect(TypeBuilder<Collider>& t) {
-    t.field("center", &Collider::center_).field("isTrigger", &Collider::isTrigger_);
+    t.field("center", &Collider::center_)
+        .field("isTrigger", &Collider::isTrigger_)
+        .field("friction", &Collider::friction_)
+        .field("bounciness", &Collider::bounciness_)
+        .field("frictionCombine", &Collider::frictionCombine_)
+        .field("bounceCombine", &Collider::bounceCombine_);
 }
+
+void Collider::setMaterial(const PhysicsMaterial& m) {
+    setFriction(m.friction);
+    setBounciness(m.bounciness);
+    frictionCombine_ = m.frictionCombine;
+    bounceCombine_ = m.bounceCombine;
+}
+void Collider::setFriction(float f) { friction_ = f > 0.f ? f : 0.f; }
+void Collider::setBounciness(float b) { bounciness_ = std::clamp(b, 0.f, 1.f); }
 
 Collider::Collider() = default;
 

@@ -9,6 +9,10 @@
 // The transform's scale applies to the shape: a box scales per axis, a sphere by the largest axis, a
 // capsule's height by its axis and its radius by the larger of the other two.
 //
+// Each collider has its own surface (friction, bounciness and their combine modes, content fields
+// "friction", "bounciness", "frictionCombine", "bounceCombine"); a body made of several colliders uses
+// each part's own surface where that part touches.
+//
 // Trigger colliders report overlaps (onTriggerEnter/Stay/Exit) and never push anything; solid ones
 // collide and report contacts (onCollisionEnter/Stay/Exit). setTrigger() switches at run time.
 
@@ -18,6 +22,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/ReflectFwd.h"
 #include "platform/math/Math.h"
+#include "platform/physics/PhysicsMaterial.h"
 #include "platform/physics/PhysicsTypes.h"
 
 class btCollisionShape;
@@ -39,6 +44,12 @@ public:
     // Shape centre in the object's local space (scaled with it).
     Vec3 center() const { return center_; }
     void setCenter(Vec3 c);
+    // Surface behaviour in contacts (see PhysicsMaterial.h). Changes apply from the next step. A trigger
+    // never pushes, so its material is unused.
+    PhysicsMaterial material() const { return {friction_, bounciness_, frictionCombine_, bounceCombine_}; }
+    void setMaterial(const PhysicsMaterial& m);
+    void setFriction(float f);    // negative values count as 0
+    void setBounciness(float b);  // clamped to 0..1
 
     // The layer the physics system filters this collider with: its object's layer, re-read at each
     // physics step (and query) when it changed.
@@ -68,6 +79,10 @@ private:
 
     Vec3 center_{0.f};
     bool isTrigger_ = false;
+    float friction_ = PhysicsMaterial{}.friction;
+    float bounciness_ = PhysicsMaterial{}.bounciness;
+    PhysicsCombine frictionCombine_ = PhysicsMaterial{}.frictionCombine;
+    PhysicsCombine bounceCombine_ = PhysicsMaterial{}.bounceCombine;
 
     // Runtime state, owned by the physics system while registered.
     Physics* system_ = nullptr;

@@ -118,6 +118,7 @@ Physics::Physics(Engine& engine) : engine_(engine) {
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     if (!gCompoundChildShapePairCallback) gCompoundChildShapePairCallback = &Physics::childPairWanted;
     if (!gCompoundCompoundChildShapePairCallback) gCompoundCompoundChildShapePairCallback = &Physics::childPairWanted;
+    if (!gContactAddedCallback) gContactAddedCallback = &Physics::combineSurfaces;
     emptyShape_ = std::make_unique<btEmptyShape>();
     querySphere_ = std::make_unique<btSphereShape>(1.f);
     queryObject_ = std::make_unique<btCollisionObject>();
@@ -175,6 +176,7 @@ Physics::~Physics() {
     if (gCompoundChildShapePairCallback == &Physics::childPairWanted) gCompoundChildShapePairCallback = nullptr;
     if (gCompoundCompoundChildShapePairCallback == &Physics::childPairWanted)
         gCompoundCompoundChildShapePairCallback = nullptr;
+    if (gContactAddedCallback == &Physics::combineSurfaces) gContactAddedCallback = nullptr;
     world_.reset();
 }
 
@@ -311,7 +313,7 @@ void Physics::addOwnObject(Collider& c) {
     o->setCollisionShape(c.shape_.get());
     o->setUserPointer(&c);
     o->setUserIndex(kColliderObject);
-    int flags = o->getCollisionFlags();
+    int flags = o->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;  // surfaces: combineSurfaces
     if (c.registeredTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     // A body's trigger rides along (kinematic to Bullet); anything else is static and wakes nothing up.
     flags |= c.body_ ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
@@ -369,6 +371,7 @@ void Physics::addBody(Rigidbody& b) {
     rb.setUserPointer(&b);
     rb.setUserIndex(kBodyObject);
     rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     rb.setSleepingThresholds(sleepLinear_, sleepAngular_);
     rb.setLinearVelocity(bt::vec(b.pendingVelocity_));
     rb.setAngularVelocity(bt::vec(b.pendingAngularVelocity_));
@@ -494,7 +497,7 @@ void Physics::rebuildBody(Rigidbody& b) {
         }
         rb.setMassProps(b.mass_, inertia);
         rb.setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
-        if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
+        applySleepMode(b);
     }
     rb.updateInertiaTensor();
     b.appliedConstraints_ = ~b.constraints_;
@@ -531,6 +534,7 @@ void Physics::applySettings(Rigidbody& b) {
             rb.updateInertiaTensor();
         }
     }
+    if (b.sleepMode_ != b.appliedSleepMode_ && !b.appliedKinematic_) applySleepMode(b);
     if (b.constraints_ != b.appliedConstraints_) {
         const RigidbodyConstraints c = b.constraints_;
         using RC = RigidbodyConstraints;
@@ -545,6 +549,14 @@ void Physics::applySettings(Rigidbody& b) {
         b.appliedConstraints_ = c;
         if (!b.appliedKinematic_) rb.activate(true);
     }
+}
+
+// A dynamic body's activation follows its sleep mode (kinematic bodies are kept awake by rebuildBody).
+void Physics::applySleepMode(Rigidbody& b) {
+    btRigidBody& rb = *b.body_;
+    b.appliedSleepMode_ = b.sleepMode_;
+    if (b.sleepMode_ == SleepMode::NeverSleep) rb.forceActivationState(DISABLE_DEACTIVATION);
+    else if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
 }
 
 void Physics::placeBody(Rigidbody& b, Vec3 position, Quat rotation) {
@@ -623,7 +635,7 @@ void Physics::syncAll() {
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Rigidbody& b = *bodies_[i];
         if (b.isKinematic_ != b.appliedKinematic_ || b.mass_ != b.appliedMass_ ||
-            b.constraints_ != b.appliedConstraints_)
+            b.constraints_ != b.appliedConstraints_ || b.sleepMode_ != b.appliedSleepMode_)
             applySettings(b);
         if (b.shapeDirty_) {
             rebuildBody(b);

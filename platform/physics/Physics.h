@@ -50,6 +50,9 @@ class btSequentialImpulseConstraintSolver;
 class btCollisionObject;
 class btCollisionShape;
 class btSphereShape;
+class btPersistentManifold;
+class btManifoldPoint;
+struct btCollisionObjectWrapper;
 
 namespace nb {
 
@@ -107,7 +110,8 @@ private:
     void removeCollider(Collider& c);
     void addBody(Rigidbody& b);
     void removeBody(Rigidbody& b);
-    void applySettings(Rigidbody& b);  // mass, constraints, kinematic flag
+    void applySettings(Rigidbody& b);  // mass, constraints, kinematic flag, sleep mode
+    void applySleepMode(Rigidbody& b);
 
     struct RayHits;
 
@@ -135,6 +139,10 @@ private:
     static bool childPairWanted(const btCollisionShape* a, const btCollisionShape* b);
     static Collider* colliderAt(const btCollisionObject& o, int childIndex);
     static bool usesCompound(const btCollisionObject& o);  // a body whose parts are compound children
+    // Bullet's contact-added hook: gives each new or refreshed contact point the combined surfaces of the
+    // two colliders that touch there (PhysicsMaterial.h).
+    static bool combineSurfaces(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int partId0, int index0,
+                                const btCollisionObjectWrapper* w1, int partId1, int index1);
     bool hitsTriggers(QueryTriggers q) const;
 
     Engine& engine_;

@@ -1,9 +1,12 @@
 #pragma once
 // Value types shared by the physics components, the reports and the queries.
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
+#include "platform/core/ReflectFwd.h"
 #include "platform/math/Aabb.h"
 #include "platform/math/Math.h"
 
@@ -47,6 +50,10 @@ constexpr RigidbodyConstraints& operator&=(RigidbodyConstraints& a, RigidbodyCon
 // True when every flag of `f` is set in `c`.
 constexpr bool hasFlags(RigidbodyConstraints c, RigidbodyConstraints f) { return (c & f) == f; }
 
+// Whether a dynamic body may fall asleep once it has come to rest. A sleeping body costs nothing and
+// hears no stay reports of its collisions; NeverSleep keeps it simulated (and heard) while at rest.
+enum class SleepMode : uint8_t { Default, NeverSleep };
+
 // Whether a query reports trigger colliders. UseGlobal follows Physics::queriesHitTriggers().
 enum class QueryTriggers : uint8_t { UseGlobal, Ignore, Collide };
 
@@ -82,6 +89,11 @@ struct RaycastHit {
     float distance = 0.f;
     Collider* collider = nullptr;
     Rigidbody* rigidbody = nullptr;
+};
+
+template <>
+struct EnumNames<SleepMode> {
+    static constexpr std::array<std::string_view, 2> names{"Default", "NeverSleep"};
 };
 
 }  // namespace nb

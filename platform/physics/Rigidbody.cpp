@@ -92,6 +92,7 @@ void Rigidbody::reflect(TypeBuilder<Rigidbody>& t) {
         .field("useGravity", &Rigidbody::useGravity_)
         .field("isKinematic", &Rigidbody::isKinematic_)
         .field("constraints", &Rigidbody::constraints_)
+        .field("sleepMode", &Rigidbody::sleepMode_)
         .method("wakeUp", &Rigidbody::wakeUp)
         .method("sleep", &Rigidbody::sleep);
 }
@@ -256,6 +257,11 @@ void Rigidbody::moveRotation(Quat rotation) {
     wakeUp();
 }
 
+void Rigidbody::setSleepMode(SleepMode m) {
+    sleepMode_ = m;
+    settingsChanged();
+}
+
 bool Rigidbody::isSleeping() const { return system_ && body_ && !appliedKinematic_ && !body_->isActive(); }
 
 void Rigidbody::wakeUp() {
@@ -266,7 +272,7 @@ void Rigidbody::sleep() {
     if (!system_ || !body_ || appliedKinematic_) return;
     body_->setLinearVelocity(btVector3(0, 0, 0));
     body_->setAngularVelocity(btVector3(0, 0, 0));
-    body_->setActivationState(ISLAND_SLEEPING);
+    if (appliedSleepMode_ != SleepMode::NeverSleep) body_->setActivationState(ISLAND_SLEEPING);
 }
 
 }  // namespace nb

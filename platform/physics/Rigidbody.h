@@ -80,9 +80,13 @@ public:
     void movePosition(Vec3 position);
     void moveRotation(Quat rotation);
 
+    // Content field "sleepMode": "Default" or "NeverSleep". Kinematic bodies never sleep anyway.
+    SleepMode sleepMode() const { return sleepMode_; }
+    void setSleepMode(SleepMode m);
+
     bool isSleeping() const;
     void wakeUp();
-    void sleep();  // stops the body and lets it sleep until something touches it
+    void sleep();  // stops the body and lets it sleep until something touches it (NeverSleep: only stops it)
 
 protected:
     void onEnable() override;
@@ -99,6 +103,7 @@ private:
     bool useGravity_ = true;
     bool isKinematic_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
+    SleepMode sleepMode_ = SleepMode::Default;
 
     // Runtime state, owned by the physics system while registered.
     Physics* system_ = nullptr;
@@ -115,6 +120,7 @@ private:
     bool appliedKinematic_ = false;
     float appliedMass_ = 0.f;
     RigidbodyConstraints appliedConstraints_ = RigidbodyConstraints::None;
+    SleepMode appliedSleepMode_ = SleepMode::Default;
     bool wasActive_ = false;
 
     // Kept while not registered, applied when the body is made.

@@ -156,6 +156,64 @@ TEST(AnimatorDefinitions, BadEntriesAreReportedAndSkipped) {
     EXPECT_EQ(go->transform().localPosition(), Vec3(0.f));
 }
 
+// A looping 0..1 slide over 2 s whose playback rate follows the Float parameter named by the state.
+TEST(AnimatorSpeedParameter, SetFloatChangesHowFastTheStatePlays) {
+    const struct {
+        const char* name;
+        const char* speedParameter;
+        float setTo;  // value given to "speed" before playing (ignored when negative)
+        float expectedTime;
+        const char* logged;
+    } cases[] = {
+        {"default value 1", "speed", -1.f, 0.5f, nullptr},
+        {"half speed", "speed", 0.5f, 0.25f, nullptr},
+        {"double speed", "speed", 2.f, 1.f, nullptr},
+        {"stopped", "speed", 0.f, 0.f, nullptr},
+        {"no binding", "", 0.5f, 0.5f, nullptr},
+        {"unknown parameter", "pace", 0.5f, 0.5f, "speed parameter \"pace\" is not a Float parameter"},
+        {"not a Float", "count", 0.5f, 0.5f, "speed parameter \"count\" is not a Float parameter"},
+    };
+    for (const auto& c : cases) {
+        Engine engine;
+        engine.log().setEcho(false);
+        engine.log().clear();
+        auto* anim = engine.createObject("figure")->addComponent<Animator>();
+        anim->parameters = {{"speed", AnimatorParameterType::Float, 1.f, 0, false},
+                            {"count", AnimatorParameterType::Int, 0.f, 0, false}};
+        AnimatorState s;
+        s.name = "Wave";
+        s.loop = true;
+        s.clip.curves.push_back({"", "localPosition.x", AnimationCurve::linear(0, 0, 2, 1)});
+        s.speedParameter = c.speedParameter;
+        anim->states = {s};
+        anim->rebuild();
+        if (c.setTo >= 0.f) anim->setFloat("speed", c.setTo);
+        anim->step(0.5f);
+        EXPECT_NEAR(anim->stateTime(), c.expectedTime, 1e-5f) << c.name;
+        EXPECT_NEAR(anim->transform().localPosition().x, c.expectedTime / 2.f, 1e-4f) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(engine.log().contains(c.logged)) << c.name;
+        }
+    }
+}
+
+TEST(AnimatorSpeedParameter, AChangeMidwayAppliesFromTheNextStep) {
+    Engine engine;
+    auto* anim = engine.createObject("figure")->addComponent<Animator>();
+    anim->parameters = {{"speed", AnimatorParameterType::Float, 1.f, 0, false}};
+    AnimatorState s;
+    s.name = "Wave";
+    s.loop = true;
+    s.clip.curves.push_back({"", "localPosition.x", AnimationCurve::linear(0, 0, 4, 1)});
+    s.speedParameter = "speed";
+    anim->states = {s};
+    anim->rebuild();
+    anim->step(1.f);
+    anim->setFloat("speed", 3.f);
+    anim->step(1.f);
+    EXPECT_NEAR(anim->stateTime(), 4.f, 1e-5f);
+}
+
 // ---- crossfades and events ---------------------------------------------------------------------------
 
 // Listens to animation events; "Fail" is a content error.
@@ -165,7 +223,7 @@ public:
     std::vector<std::string> heard;
     Animator* switchTo = nullptr;
     void foot() { heard.push_back("foot@" + std::to_string(anim()->stateTime())); }
-    void start_() { heard.push_back("start"); }
+    void onStartEvent() { heard.push_back("start"); }
     void leave() {
         heard.push_back("leave");
         anim()->play("Still");
@@ -176,7 +234,7 @@ public:
 NB_DEFINE_COMPONENT(Listener)
 void Listener::reflect(TypeBuilder<Listener>& t) {
     t.method("Foot", &Listener::foot)
-        .method("Start", &Listener::start_)
+        .method("Start", &Listener::onStartEvent)
         .method("Leave", &Listener::leave)
         .method("Fail", &Listener::fail);
 }
