@@ -20,10 +20,13 @@ JOBS=${JOBS:-8}
 TARGETS="numberball core_bench physics_bench game_bench"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-build() {  # source folder, build folder
-  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF >/dev/null
-  # shellcheck disable=SC2086
-  cmake --build "$2" -j "$JOBS" --target $TARGETS >/dev/null
+build() {  # source folder, build folder; the compiler's output only when it fails
+  mkdir -p "$2"
+  if ! { cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF &&
+    cmake --build "$2" -j "$JOBS" --target $TARGETS; } >"$2/bench-build.log" 2>&1; then
+    cat "$2/bench-build.log" >&2
+    exit 1
+  fi
 }
 echo "== building the benchmarks (Release) =="
 build . build-release

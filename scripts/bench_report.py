@@ -49,6 +49,14 @@ def gbench(binary, pattern, extra=()):
     return rows
 
 
+def pick(rows, prefix):
+    """The row whose name starts with `prefix` (benchmark names carry their settings after it)."""
+    for name, row in rows.items():
+        if name == prefix or name.startswith(prefix + "/"):
+            return row
+    sys.exit(f"benchmark {prefix} missing from {sorted(rows)}")
+
+
 def launch(build, content, data_dir):
     """Whole process: start, one headless frame, clean exit. Wall time and peak resident memory."""
     exe = os.path.join(build, "numberball")
@@ -66,8 +74,8 @@ def measure_once(build, content, scratch):
     f = {}
     core = gbench(os.path.join(build, "core_bench"), "rotateAndAdd", ["--benchmark_min_time=0.3"])
     for n, label in ((1000, "1,000"), (10000, "10,000")):
-        e = core[f"rotateAndAddEngine/{n}"]["real_time"]
-        b = core[f"rotateAndAddBareLoop/{n}"]["real_time"]
+        e = pick(core, f"rotateAndAddEngine/{n}")["real_time"]
+        b = pick(core, f"rotateAndAddBareLoop/{n}")["real_time"]
         w = f"rotate-and-add, {label} objects"
         f[(w, "engine")] = e
         f[(w, "bare loop")] = b
@@ -80,10 +88,10 @@ def measure_once(build, content, scratch):
     f[("launch --headless --frames 1 (process)", "wall time")] = statistics.median(walls)
     f[("launch --headless --frames 1 (process)", "peak memory")] = statistics.median(peaks)
     game = gbench(os.path.join(build, "game_bench"), "launchToFirstInteractiveFrame/drawn:1|hardestLevelFrames/drawn:0")
-    f[("launch, offscreen window", "to first interactive frame")] = game["launchToFirstInteractiveFrame/drawn:1"]["real_time"]
-    f[("hardest level in play, headless", "frame rate")] = game["hardestLevelFrames/drawn:0/real_time"]["fps"]
+    f[("launch, offscreen window", "to first interactive frame")] = pick(game, "launchToFirstInteractiveFrame/drawn:1")["real_time"]
+    f[("hardest level in play, headless", "frame rate")] = pick(game, "hardestLevelFrames/drawn:0")["fps"]
     played = gbench(os.path.join(build, "game_bench"), "playedLevelFrames")
-    d, h = played["playedLevelFrames/drawn:1/iterations:1"], played["playedLevelFrames/drawn:0/iterations:1"]
+    d, h = pick(played, "playedLevelFrames/drawn:1"), pick(played, "playedLevelFrames/drawn:0")
     w = "hardest level played through, drawn 390x844"
     f[(w, "median frame")] = d["median_ms"]
     f[(w, "p99 frame")] = d["p99_ms"]
@@ -92,8 +100,8 @@ def measure_once(build, content, scratch):
     f[(w, "frames allocating")] = d["frames_allocating"]
     f[("hardest level played through, headless", "allocations")] = h["allocations_per_frame"]
     phys = gbench(os.path.join(build, "physics_bench"), "BM_ThousandSpheresOntoFloor$|BM_BareBulletThousandSpheres")
-    e = phys["BM_ThousandSpheresOntoFloor/iterations:500/repeats:5"]["real_time"]
-    b = phys["BM_BareBulletThousandSpheres/iterations:500/repeats:5"]["real_time"]
+    e = pick(phys, "BM_ThousandSpheresOntoFloor")["real_time"]
+    b = pick(phys, "BM_BareBulletThousandSpheres")["real_time"]
     f[("1,000 spheres onto a floor", "engine")] = e
     f[("1,000 spheres onto a floor", "bare Bullet")] = b
     f[("1,000 spheres onto a floor", "engine / bare")] = e / b

@@ -106,10 +106,9 @@ void playedLevelFrames(benchmark::State& state) {
     for (auto _ : state) {
         GameApp app(benchOptions(level, drawn));
         app.boot();
-        for (int i = 0; i < 10; ++i) app.step();  // the first frames upload meshes and lay text out
-        PlanDriver driver({plan});
+        PlanDriver driver({plan});  // from the first frame on, as the plan was solved
         const int32_t start = GameDirector::state().levelNumber;
-        for (int f = 0; f < 60 * 60 && GameDirector::state().levelNumber == start; ++f) {
+        for (int f = 0; f < 60 * 60; ++f) {
             driver.beforeFrame(app);
             const uint64_t a0 = g_allocations.load(std::memory_order_relaxed);
             const auto t0 = std::chrono::steady_clock::now();
@@ -117,6 +116,7 @@ void playedLevelFrames(benchmark::State& state) {
             const auto t1 = std::chrono::steady_clock::now();
             // The frame that builds the next level loads content; it is not a frame of the level in play.
             if (GameDirector::state().levelNumber != start) break;
+            if (f < 10) continue;  // the first frames upload meshes and lay text out
             const uint64_t a = g_allocations.load(std::memory_order_relaxed) - a0;
             allocs += a;
             allocFrames += a != 0;
