@@ -99,7 +99,7 @@ def measure_once(build, content, scratch):
     f[(w, "allocations")] = d["allocations_per_frame"]
     f[(w, "frames allocating")] = d["frames_allocating"]
     f[("hardest level played through, headless", "allocations")] = h["allocations_per_frame"]
-    phys = gbench(os.path.join(build, "physics_bench"), "BM_ThousandSpheresOntoFloor$|BM_BareBulletThousandSpheres")
+    phys = gbench(os.path.join(build, "physics_bench"), "BM_ThousandSpheresOntoFloor/|BM_BareBulletThousandSpheres")
     e = pick(phys, "BM_ThousandSpheresOntoFloor")["real_time"]
     b = pick(phys, "BM_BareBulletThousandSpheres")["real_time"]
     f[("1,000 spheres onto a floor", "engine")] = e
