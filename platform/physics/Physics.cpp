@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ContactReports.h"
@@ -231,9 +232,13 @@ bool Physics::hitsTriggers(QueryTriggers q) const {
 // ---- colliders ------------------------------------------------------------------------------------------
 
 Rigidbody* Physics::findBody(const Collider& c) const {
+    // Rigidbody is final, so its type descriptor names it exactly: a dynamic_cast per component of
+    // every moved collider's ancestors was a quarter of a level's headless frame.
+    static const TypeInfo& bodyType = typeInfoOf<Rigidbody>();
     for (const Transform* t = &c.transform(); t; t = t->parent())
         for (auto& comp : t->gameObject().components())
-            if (auto* b = dynamic_cast<Rigidbody*>(comp.get()); b && b->system_ == this) return b;
+            if (&comp->typeInfo() == &bodyType)
+                if (auto* b = static_cast<Rigidbody*>(comp.get()); b->system_ == this) return b;
     return nullptr;
 }
 
