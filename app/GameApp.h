@@ -65,6 +65,8 @@ public:
     // Lets solved plans drive the pointer (the window's --autoplay); frames then run at a fixed
     // time step so the plans replay exactly.
     void setAutoPlans(std::vector<std::vector<int>> plans);
+    // The length of the next frames, for hosts that drive step() on their own clock (the browser).
+    void setFrameTime(double seconds) { options_.frameTime = seconds; }
 
     Engine& engine() { return *engine_; }
     Input& input() { return *input_; }

@@ -10,6 +10,11 @@
 #include "platform/services/LocalDate.h"
 #include "platform/services/Log.h"
 
+// The browser build has no threads: there, events are written on the caller's thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define NB_ANALYTICS_NO_THREAD 1
+#endif
+
 namespace nb {
 namespace {
 
@@ -72,7 +77,9 @@ void Analytics::initialize(const std::filesystem::path& dataDir, std::string ver
     version_ = std::move(version);
     sessionId_ = sessionId.empty() ? randomSessionId() : std::move(sessionId);
     initialized_ = true;
+#ifndef NB_ANALYTICS_NO_THREAD
     writer_ = std::thread([this] { run(); });
+#endif
 }
 
 bool Analytics::initialized() const {
@@ -99,6 +106,15 @@ void Analytics::progressionEvent(ProgressionStatus status, std::string_view labe
         queue_.push_back(std::move(event));
         ++sent_;
     }
+#ifdef NB_ANALYTICS_NO_THREAD
+    // No writer thread: events are rare, so they are written at once.
+    if (initialized_) {
+        std::vector<Event> batch;
+        batch.swap(queue_);
+        writeBatch(batch);
+        done_ += batch.size();
+    }
+#endif
     wake_.notify_one();
 }
 
@@ -130,32 +146,36 @@ void Analytics::run() {
             if (queue_.empty()) return;  // stopping, and everything is written
             batch.swap(queue_);
         }
-        // Opened per batch: events are rare, and a file removed or a disk remounted meanwhile still works.
-        try {
-            std::error_code ec;
-            std::filesystem::create_directories(file_.parent_path(), ec);
-            std::ofstream out(file_, std::ios::out | std::ios::app | std::ios::binary);
-            if (!out) {
-                reportFailure("cannot open " + file_.string() + (ec ? ": " + ec.message() : std::string()));
-            } else {
-                std::string text;
-                for (const Event& e : batch) {
-                    text += formatLine(e, sessionId_, version_);
-                    text += '\n';
-                }
-                out.write(text.data(), static_cast<std::streamsize>(text.size()));
-                out.flush();
-                if (!out) reportFailure("cannot write " + file_.string());
-            }
-        } catch (const std::exception& e) {
-            reportFailure(std::string("writing ") + file_.string() + ": " + e.what());
-        }
+        writeBatch(batch);
         {
             std::lock_guard lock(mutex_);
             done_ += batch.size();
         }
         written_.notify_all();
         batch.clear();
+    }
+}
+
+void Analytics::writeBatch(const std::vector<Event>& batch) {
+    // Opened per batch: events are rare, and a file removed or a disk remounted meanwhile still works.
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        std::ofstream out(file_, std::ios::out | std::ios::app | std::ios::binary);
+        if (!out) {
+            reportFailure("cannot open " + file_.string() + (ec ? ": " + ec.message() : std::string()));
+        } else {
+            std::string text;
+            for (const Event& e : batch) {
+                text += formatLine(e, sessionId_, version_);
+                text += '\n';
+            }
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            out.flush();
+            if (!out) reportFailure("cannot write " + file_.string());
+        }
+    } catch (const std::exception& e) {
+        reportFailure(std::string("writing ") + file_.string() + ": " + e.what());
     }
 }
 

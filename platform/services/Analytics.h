@@ -65,6 +65,7 @@ public:
 
 private:
     void run();
+    void writeBatch(const std::vector<Event>& batch);
     void reportFailure(const std::string& what);
 
     Log* log_;

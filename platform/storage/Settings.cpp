@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/services/Log.h"
+#include "platform/storage/SaveHook.h"
 
 namespace nb {
 namespace {
@@ -286,6 +287,15 @@ std::string Settings::getString(std::string_view key, std::string_view def) cons
 
 bool Settings::hasKey(std::string_view key) const { return find(key) != nullptr; }
 
+namespace {
+// A float's bit pattern (std::bit_cast is missing from the browser build's standard library).
+uint32_t floatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+}  // namespace
+
 void Settings::set(std::string_view key, Value v) {
     const auto it = values_.find(key);
     if (it == values_.end()) {
@@ -297,7 +307,7 @@ void Settings::set(std::string_view key, Value v) {
     // Floats compare by bits: NaN equals itself, 0 and -0 differ.
     const auto* a = std::get_if<float>(&it->second);
     const auto* b = std::get_if<float>(&v);
-    const bool same = (a && b) ? std::bit_cast<uint32_t>(*a) == std::bit_cast<uint32_t>(*b) : it->second == v;
+    const bool same = (a && b) ? floatBits(*a) == floatBits(*b) : it->second == v;
     if (same) return;
     it->second = std::move(v);
     dirty_ = true;
@@ -358,6 +368,7 @@ bool Settings::flush() {
     }
     dirty_ = false;
     failureLogged_ = false;
+    settingsSaved();
     return true;
 }
 

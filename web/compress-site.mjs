@@ -1,0 +1,35 @@
+// node web/compress-site.mjs <site>: writes a gzip copy beside each file the page downloads (served by
+// web/serve.mjs, or by any static host that serves precompressed files) and prints what a first visit
+// downloads. Exits non-zero when that is over the 5 MB budget.
+import { gzipSync } from 'node:zlib';
+import { readdirSync, readFileSync, writeFileSync, statSync, unlinkSync } from 'node:fs';
+import { join } from 'node:path';
+
+const site = process.argv[2];
+if (!site) {
+  console.error('usage: node web/compress-site.mjs <site folder>');
+  process.exit(2);
+}
+const BUDGET = 5 * 1024 * 1024;
+let raw = 0, packed = 0;
+const rows = [];
+for (const name of readdirSync(site).sort()) {
+  const file = join(site, name);
+  if (name.endsWith('.gz')) {
+    unlinkSync(file);
+    continue;
+  }
+  if (!statSync(file).isFile()) continue;
+  const bytes = readFileSync(file);
+  const gz = gzipSync(bytes, { level: 9});
+  writeFileSync(file + '.gz', gz);
+  raw += bytes.length;
+  packed += gz.length;
+  rows.push(`  ${name.padEnd(18)} ${(bytes.length / 1048576).toFixed(2).padStart(6)} MB, ${(gz.length / 1048576).toFixed(2).padStart(6)} MB gzip`);
+}
+console.log(rows.join('\n'));
+console.log(`first visit: ${(raw / 1048576).toFixed(2)} MB, ${(packed / 1048576).toFixed(2)} MB compressed (budget 5 MB)`);
+if (packed > BUDGET) {
+  console.error('web: the first visit is over the 5 MB budget');
+  process.exit(1);
+}
