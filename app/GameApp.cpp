@@ -216,6 +216,7 @@ bool GameApp::saveScreenshot(const std::filesystem::path& file) { return rendere
 
 nlohmann::json GameApp::dumpState() {
     nlohmann::json j = dumpGameState(*engine_);
+    if (!options_.dumpObjects.empty()) j["objects"] = dumpObjects(*engine_, options_.dumpObjects);
     j["timeScale"] = engine_->time().timeScale();
     j["frames"] = framesRun_;
     j["gameTime"] = engine_->time().time();

@@ -18,6 +18,7 @@
 #include "platform/audio/Register.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/input/Register.h"
 #include "platform/physics/Register.h"
 #include "platform/render/Register.h"
 #include "platform/ui/Register.h"
@@ -32,6 +33,7 @@ void registerAllComponents() {
     registerRenderComponents(r);
     registerAnimComponents(r);
     registerUiComponents(r);
+    registerInputComponents(r);
     registerAudioComponents(r);
     registerDirectorComponents(r);
     registerBallComponents(r);

@@ -4,8 +4,10 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace nb {
 
@@ -40,14 +42,31 @@ Json animatorState(Animator& a) {
     return {{"state", std::string(a.currentState())}, {"parameters", params}};
 }
 
+Json componentJson(const Component& c) {
+    Json j = writeFields(c);
+    // Run-time state that no field holds.
+    if (auto* rb = dynamic_cast<const Rigidbody*>(&c)) {
+        j["velocity"] = vec(rb->velocity());
+        j["sleeping"] = rb->isSleeping();
+    } else if (auto* ps = dynamic_cast<const ParticleSystem*>(&c)) {
+        j["playing"] = ps->isPlaying();
+        j["alive"] = ps->isAlive();
+        j["playCount"] = ps->playCount();
+    }
+    return j;
+}
+
 Json describe(GameObject& o) {
+    const Transform& t = o.transform();
     Json components = Json::object();
-    for (auto& c : o.components()) components[c->typeInfo().name] = writeFields(*c);
+    for (auto& c : o.components()) components[c->typeInfo().name] = componentJson(*c);
     Json j = {{"path", pathOf(o)},
               {"active", o.activeInHierarchy()},
               {"tag", o.tag},
-              {"position", vec(o.transform().position())},
-              {"eulerAngles", vec(o.transform().eulerAngles())},
+              {"position", vec(t.position())},
+              {"eulerAngles", vec(t.eulerAngles())},
+              {"rotation", Json::array({t.rotation().x, t.rotation().y, t.rotation().z, t.rotation().w})},
+              {"localPosition", vec(t.localPosition())},
               {"components", components}};
     if (auto* body = o.getComponent<Rigidbody>()) j["velocity"] = vec(body->velocity());
     if (auto* animator = o.getComponent<Animator>()) j["animator"] = animatorState(*animator);
@@ -58,14 +77,12 @@ Json describe(GameObject& o) {
 
 Json dumpObjects(Engine& engine, const std::vector<std::string>& names) {
     Json out = Json::object();
-    for (const std::string& name : names) {
-        Json list = Json::array();
-        engine.forEachObject([&](GameObject& o) {
-            if (o.name == name) list.push_back(describe(o));
-        });
+    for (const std::string& name : names) out[name] = Json::array();
+    engine.forEachObject([&](GameObject& o) {
+        if (out.contains(o.name)) out[o.name].push_back(describe(o));
+    });
+    for (auto& [name, list] : out.items())
         std::sort(list.begin(), list.end(), [](const Json& a, const Json& b) { return a["path"] < b["path"]; });
-        out[name] = list;
-    }
     return out;
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+// Chosen objects in the state dump: for every live object of a given name, where it is, whether it is
+// shown, and what each of its components holds (reflected fields, plus the run-time state of bodies,
+// animators and particle effects). Scripted runs check motion from it.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -7,10 +10,9 @@ namespace nb {
 
 class Engine;
 
-// The state of the scene objects with the given names, for state dumps: for each name a list (one
-// entry per object of that name, empty when there is none) of {path, active, position, eulerAngles,
-// components: {ContentName: reflected fields}}, plus the body's velocity and the animator's state and
-// parameter values where the object has them.
+// {"NAME": [{"path", "active", "tag", "position", "eulerAngles", "rotation" (x, y, z, w), "localPosition",
+//            "components": {TYPE: {fields...}}, "velocity" (with a body), "animator" (state, parameters)},
+//           ...]}, each list sorted by path; an unknown name maps to an empty list.
 nlohmann::json dumpObjects(Engine& engine, const std::vector<std::string>& names);
 
 }  // namespace nb

@@ -18,7 +18,7 @@ namespace nb {
 
 class Camera;
 class Text;
-class UiImage;  // the UI image widget, nb::Image in platform/ui/UiImage.h
+class UiImage;  // the interface image, platform/ui/UiImage.h
 class Material;
 class ParticleSystem;
 class CameraFollow;

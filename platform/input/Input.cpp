@@ -1,6 +1,7 @@
 #include "platform/input/Input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/core/ContentError.h"
@@ -28,6 +29,7 @@ void QueuedInputSource::poll(uint64_t, Input& input) {
 
 Input::Input(Engine& engine) : engine_(engine) {
     sources_.reserve(4);
+    resetAxes();
     engine_.services().input = this;
 }
 
@@ -58,40 +60,91 @@ void Input::consumePointer() {
     if (!p.held) releaseConsumed_ = true;  // already released this frame
 }
 
-float Input::getAxisRaw(Axis a) const {
-    auto key = [this](Key k) { return keys_[size_t(k)].held; };
-    switch (a) {
-        case Axis::Horizontal:
-            return float((key(Key::Right) || key(Key::D)) - (key(Key::Left) || key(Key::A)));
-        case Axis::Vertical:
-            return float((key(Key::Up) || key(Key::W)) - (key(Key::Down) || key(Key::S)));
-        case Axis::MouseX:
-            return consumed_ ? 0.f : delta_.x * kMouseAxisScale;
-        case Axis::MouseY:
-            return consumed_ ? 0.f : delta_.y * kMouseAxisScale;
+// ---- axes ---------------------------------------------------------------------------------------------
+
+void Input::resetAxes() {
+    axes_.clear();
+    axes_.reserve(8);
+    AxisDefinition h{"Horizontal", {Key::Right, Key::D}, {Key::Left, Key::A}, PadControl::LeftX};
+    AxisDefinition v{"Vertical", {Key::Up, Key::W}, {Key::Down, Key::S}, PadControl::LeftY};
+    AxisDefinition mx{"Mouse X", {}, {}, PadControl::None};
+    AxisDefinition my{"Mouse Y", {}, {}, PadControl::None};
+    for (AxisDefinition* d : {&h, &v, &mx, &my}) axes_.push_back({std::move(*d)});
+}
+
+int Input::axisId(std::string_view name) const {
+    for (size_t i = 0; i < axes_.size(); ++i)
+        if (axes_[i].def.name == name) return int(i);
+    return -1;
+}
+
+int Input::defineAxis(AxisDefinition def) {
+    if (def.name.empty()) throw ContentError("an input axis needs a name");
+    def.deadZone = std::clamp(def.deadZone, 0.f, 0.95f);
+    std::erase(def.positive, Key::None);
+    std::erase(def.negative, Key::None);
+    const int id = axisId(def.name);
+    if (id >= 0) {
+        axes_[size_t(id)].def = std::move(def);
+        return id;
     }
+    axes_.push_back({std::move(def)});
+    return int(axes_.size()) - 1;
+}
+
+void Input::setTouchAxis(int id, float value) {
+    if (id < 0 || id >= int(axes_.size())) return;
+    axes_[size_t(id)].touch = std::clamp(value, -1.f, 1.f);
+}
+
+float Input::keyValue(const AxisState& a) const {
+    auto any = [this](const std::vector<Key>& ks) {
+        for (Key k : ks)
+            if (keys_[size_t(k)].held) return true;
+        return false;
+    };
+    return float(any(a.def.positive)) - float(any(a.def.negative));
+}
+
+float Input::padPart(const AxisState& a) const {
+    if (a.def.pad == PadControl::None) return 0.f;
+    float v = pads_[size_t(a.def.pad)];
+    if (a.def.invertPad) v = -v;
+    const float mag = std::abs(v);
+    if (mag <= a.def.deadZone) return 0.f;
+    return std::copysign(std::min(1.f, (mag - a.def.deadZone) / (1.f - a.def.deadZone)), v);
+}
+
+float Input::mousePart(int id) const {
+    if (consumed_) return 0.f;
+    if (id == int(Axis::MouseX)) return delta_.x * kMouseAxisScale;
+    if (id == int(Axis::MouseY)) return delta_.y * kMouseAxisScale;
     return 0.f;
 }
 
-float Input::getAxis(Axis a) const {
-    switch (a) {
-        case Axis::Horizontal:
-            return horizontal_;
-        case Axis::Vertical:
-            return vertical_;
-        default:
-            return getAxisRaw(a);
-    }
+float Input::combined(int id, bool raw) const {
+    if (id < 0 || id >= int(axes_.size())) return 0.f;
+    const AxisState& a = axes_[size_t(id)];
+    const float parts[] = {raw || !a.def.smooth ? keyValue(a) : a.smoothed, padPart(a), a.touch, mousePart(id)};
+    float best = 0.f;
+    for (float p : parts)
+        if (std::abs(p) > std::abs(best)) best = p;
+    return best;
 }
 
-static Axis axisOrThrow(std::string_view name) {
-    if (auto a = axisFromName(name)) return *a;
-    throw ContentError("unknown input axis \"" + std::string(name) +
-                       "\" (one of: Horizontal, Vertical, Mouse X, Mouse Y)");
+float Input::getAxisRaw(int id) const { return combined(id, true); }
+float Input::getAxis(int id) const { return combined(id, false); }
+
+static int axisOrThrow(const Input& in, std::string_view name) {
+    const int id = in.axisId(name);
+    if (id >= 0) return id;
+    std::string all;
+    for (int i = 0; i < in.axisCount(); ++i) all += (i ? ", " : "") + in.axisDefinition(i).name;
+    throw ContentError("unknown input axis \"" + std::string(name) + "\" (one of: " + all + ")");
 }
 
-float Input::getAxis(std::string_view name) const { return getAxis(axisOrThrow(name)); }
-float Input::getAxisRaw(std::string_view name) const { return getAxisRaw(axisOrThrow(name)); }
+float Input::getAxis(std::string_view name) const { return getAxis(axisOrThrow(*this, name)); }
+float Input::getAxisRaw(std::string_view name) const { return getAxisRaw(axisOrThrow(*this, name)); }
 
 void Input::beginFrame() {
     // What happened last frame is over.
@@ -119,8 +172,7 @@ void Input::beginFrame() {
         if (target != 0.f && v * target < 0.f) v = 0.f;
         v = math::moveTowards(v, target, step);
     };
-    ramp(horizontal_, getAxisRaw(Axis::Horizontal));
-    ramp(vertical_, getAxisRaw(Axis::Vertical));
+    for (AxisState& a : axes_) ramp(a.smoothed, keyValue(a));
 }
 
 void Input::feed(const InputEvent& e) {
@@ -150,6 +202,10 @@ void Input::feed(const InputEvent& e) {
             k.held = true;
             break;
         }
+        case InputEvent::Type::PadAxis:
+            if (e.pad != PadControl::None && e.pad != PadControl::Count)
+                pads_[size_t(e.pad)] = std::clamp(e.value, -1.f, 1.f);
+            break;
         case InputEvent::Type::KeyUp: {
             if (e.key == Key::None) break;
             ButtonState& k = keys_[size_t(e.key)];

@@ -13,12 +13,22 @@
 // queries, the mouse axes and the pointer-over-collider events do not see that press, its drag or its
 // release. The raw* queries always tell the truth.
 //
-// Axes: Horizontal/Vertical are -1 .. 1 from the arrow keys and WASD. getAxis ramps towards the keys'
-// value at 3 units per second (a third of a second from rest to full), falls back to 0 at the same rate
-// when released, and snaps through 0 when the direction reverses; getAxisRaw is -1, 0 or 1. The ramp
-// runs in real time, so a paused game still steers menus. MouseX/MouseY are the pointer's motion this
-// frame in pixels x 0.1 (right and up positive), the same for getAxis and getAxisRaw; a press does not
-// count as motion (a new touch elsewhere is not a jump).
+// Axes are named values -1 .. 1, each fed by up to four parts: keys (its positive and negative keys),
+// a game-pad control, the on-screen touch stick (setTouchAxis) and, for "Mouse X"/"Mouse Y", pointer
+// motion. The axis reads the part with the largest magnitude, so whichever the player uses wins.
+//  - Keys: +1 while a positive key is held, -1 for a negative one, 0 for both or none. getAxis ramps
+//    towards that at 3 units per second (a third of a second from rest to full), falls back to 0 at the
+//    same rate and snaps through 0 when the direction reverses (unless the axis is defined with
+//    smooth off); getAxisRaw is the key value itself. The ramp runs in real time, so a paused game
+//    still steers menus.
+//  - Pad: the control's value with a dead zone: below it 0, above it rescaled so the edge of the dead
+//    zone is 0 and full deflection 1 (the same for getAxis and getAxisRaw). Sticks are up-positive.
+//  - Touch stick: the value it last set, until it sets another (0 when released).
+//  - Mouse X/Y: the pointer's motion this frame in pixels x 0.1 (right and up positive); a press does
+//    not count as motion (a new touch elsewhere is not a jump).
+// The built-in axes (ids 0..3, the Axis enum): Horizontal = right/D, left/A and the left stick's x;
+// Vertical = up/W, down/S and the left stick's y; Mouse X, Mouse Y. Content redefines any of them or
+// adds its own (component InputAxes) with defineAxis; look ids up once (axisId) and read by id.
 //
 // Pointer-over-collider: after physics, a game-visible press casts a ray from the main camera through
 // the physics queries and sends onPointerDown to the live behaviours of the object hit; that object
@@ -27,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,12 +50,24 @@ namespace nb {
 
 // One raw event, already in the engine's screen convention (pixels, bottom-left origin).
 struct InputEvent {
-    enum class Type : uint8_t { PointerDown, PointerUp, PointerMove, FingerDown, FingerUp, FingerMove, KeyDown, KeyUp };
+    enum class Type : uint8_t {
+        PointerDown,
+        PointerUp,
+        PointerMove,
+        FingerDown,
+        FingerUp,
+        FingerMove,
+        KeyDown,
+        KeyUp,
+        PadAxis
+    };
     Type type = Type::PointerMove;
     uint8_t button = 0;  // mouse button: 0 left (the pointer), 1 right, 2 middle
     Key key = Key::None;
     int64_t finger = 0;  // finger id for Finger* events
     Vec2 position{0.f};
+    PadControl pad = PadControl::None;  // PadAxis: which control, and its new value
+    float value = 0.f;
 
     static InputEvent pointerDown(Vec2 p, int button = 0) {
         return {Type::PointerDown, uint8_t(button), Key::None, 0, p};
@@ -56,6 +79,7 @@ struct InputEvent {
     static InputEvent fingerMove(int64_t id, Vec2 p) { return {Type::FingerMove, 0, Key::None, id, p}; }
     static InputEvent keyDown(Key k) { return {Type::KeyDown, 0, k, 0, Vec2{0.f}}; }
     static InputEvent keyUp(Key k) { return {Type::KeyUp, 0, k, 0, Vec2{0.f}}; }
+    static InputEvent padAxis(PadControl c, float v) { return {Type::PadAxis, 0, Key::None, 0, Vec2{0.f}, c, v}; }
 };
 
 class Input;
@@ -86,6 +110,7 @@ public:
     void queueFingerUp(int64_t id, float x, float y) { push(InputEvent::fingerUp(id, {x, y})); }
     void queueKeyDown(Key k) { push(InputEvent::keyDown(k)); }
     void queueKeyUp(Key k) { push(InputEvent::keyUp(k)); }
+    void queuePad(PadControl c, float v) { push(InputEvent::padAxis(c, v)); }
     // `framesLater` 0 = the next frame.
     void push(const InputEvent& e, int framesLater = 0) { pending_.push_back({e, framesLater}); }
     bool empty() const { return pending_.empty(); }
@@ -98,6 +123,16 @@ private:
         int delay;
     };
     std::vector<Pending> pending_;
+};
+
+// How one named axis is fed (see the axes at the top of this file).
+struct AxisDefinition {
+    std::string name;
+    std::vector<Key> positive, negative;
+    PadControl pad = PadControl::None;
+    bool invertPad = false;
+    float deadZone = 0.15f;  // 0 .. 0.95
+    bool smooth = true;      // keys ramp in getAxis
 };
 
 // A finger being tracked this frame. Ended touches stay listed (phase Ended) for the frame they lift.
@@ -156,12 +191,27 @@ public:
     bool getKeyDown(Key k) const { return keys_[size_t(k)].down; }
     bool getKeyUp(Key k) const { return keys_[size_t(k)].up; }
     bool anyKeyDown() const { return anyKeyDown_; }
-    float getAxis(Axis a) const;
-    float getAxisRaw(Axis a) const;
-    // By content name ("Horizontal", "Vertical", "Mouse X", "Mouse Y"); throws ContentError for an
-    // unknown name. Prefer axisFromName once at load and the enum after that.
+    float getAxis(Axis a) const { return getAxis(int(a)); }
+    float getAxisRaw(Axis a) const { return getAxisRaw(int(a)); }
+    // By id (axisId); 0 for an id that names no axis.
+    float getAxis(int id) const;
+    float getAxisRaw(int id) const;
+    // By content name; throws ContentError for an unknown name. Prefer axisId once at load.
     float getAxis(std::string_view name) const;
     float getAxisRaw(std::string_view name) const;
+    // The id of a named axis, or -1.
+    int axisId(std::string_view name) const;
+    int axisCount() const { return int(axes_.size()); }
+    const AxisDefinition& axisDefinition(int id) const { return axes_[size_t(id)].def; }  // 0 <= id < axisCount()
+    // Replaces the axis of that name (keeping its id and state) or adds one; returns its id. Throws
+    // ContentError for an empty name. Dead zones are brought into 0 .. 0.95.
+    int defineAxis(AxisDefinition def);
+    // Back to the built-in four axes as documented above.
+    void resetAxes();
+    // The on-screen stick's part of an axis (-1 .. 1, clamped), kept until set again. Ignores bad ids.
+    void setTouchAxis(int id, float value);
+    // The last value of a game pad's control (before dead zones).
+    float padValue(PadControl c) const { return pads_[size_t(c)]; }
 
     // ---- EngineSystem --------------------------------------------------------------------------------
     void beginFrame() override;
@@ -201,7 +251,18 @@ private:
 
     std::array<ButtonState, kKeyCount> keys_{};
     bool anyKeyDown_ = false;
-    float horizontal_ = 0.f, vertical_ = 0.f;
+
+    struct AxisState {
+        AxisDefinition def;
+        float smoothed = 0.f;  // the keys' part, ramped
+        float touch = 0.f;
+    };
+    float keyValue(const AxisState& a) const;
+    float padPart(const AxisState& a) const;
+    float mousePart(int id) const;
+    float combined(int id, bool raw) const;
+    std::vector<AxisState> axes_;
+    std::array<float, kPadControlCount> pads_{};
 
     Handle<GameObject> pressed_;  // the object that got onPointerDown
 };

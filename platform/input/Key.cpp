@@ -49,6 +49,23 @@ std::string_view keyName(Key key) {
     return i < kNames.size() ? kNames[i] : std::string_view{};
 }
 
+namespace {
+constexpr std::array<std::string_view, kPadControlCount> kPadNames{"",       "leftx",       "lefty",       "rightx",
+                                                                   "righty", "lefttrigger", "righttrigger"};
+}  // namespace
+
+PadControl padControlFromName(std::string_view name) {
+    if (name.empty()) return PadControl::None;
+    for (int i = 1; i < kPadControlCount; ++i)
+        if (equalsNoCase(name, kPadNames[size_t(i)])) return static_cast<PadControl>(i);
+    return PadControl::None;
+}
+
+std::string_view padControlName(PadControl c) {
+    const auto i = static_cast<size_t>(c);
+    return i < kPadNames.size() ? kPadNames[i] : std::string_view{};
+}
+
 std::optional<Axis> axisFromName(std::string_view name) {
     if (name == "Horizontal") return Axis::Horizontal;
     if (name == "Vertical") return Axis::Vertical;

@@ -97,8 +97,16 @@ Key keyFromName(std::string_view name);
 // The canonical lower-case name ("" for None).
 std::string_view keyName(Key key);
 
-// Named axes. Horizontal/Vertical come from the arrow keys and WASD; MouseX/MouseY from pointer motion.
+// The built-in named axes (Input's axis ids 0..3). By default Horizontal/Vertical come from the arrow
+// keys, WASD and a game pad's left stick; MouseX/MouseY from pointer motion (see Input for redefining).
 enum class Axis : uint8_t { Horizontal, Vertical, MouseX, MouseY };
+
+// A game pad's analogue controls: sticks -1 .. 1 (right and up positive), triggers 0 .. 1.
+enum class PadControl : uint8_t { None, LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+constexpr int kPadControlCount = static_cast<int>(PadControl::Count);
+// "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger" (case-insensitive); None otherwise.
+PadControl padControlFromName(std::string_view name);
+std::string_view padControlName(PadControl c);
 // "Horizontal", "Vertical", "Mouse X", "Mouse Y" (exactly as written); nullopt for anything else.
 std::optional<Axis> axisFromName(std::string_view name);
 

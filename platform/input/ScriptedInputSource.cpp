@@ -88,8 +88,16 @@ ScriptedInputSource ScriptedInputSource::fromString(std::string_view text, std::
             const Key k = keyFromName(w[2]);
             if (k == Key::None) fail("unknown key \"" + std::string(w[2]) + "\"");
             src.events_.push_back({frame, verb == "keydown" ? InputEvent::keyDown(k) : InputEvent::keyUp(k)});
+        } else if (verb == "pad") {
+            needArgs(2, "a control name and a value");
+            const PadControl c = padControlFromName(w[2]);
+            if (c == PadControl::None) fail("unknown game-pad control \"" + std::string(w[2]) + "\"");
+            const float v = number(3);
+            if (v < -1.f || v > 1.f) fail("pad values are -1 .. 1");
+            src.events_.push_back({frame, InputEvent::padAxis(c, v)});
         } else {
-            fail("unknown event \"" + std::string(verb) + "\" (one of: press, release, move, tap, keydown, keyup)");
+            fail("unknown event \"" + std::string(verb) +
+                 "\" (one of: press, release, move, tap, keydown, keyup, pad)");
         }
         if (end == text.size()) break;
     }

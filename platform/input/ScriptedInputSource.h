@@ -9,6 +9,8 @@
 //   FRAME tap X Y         press at FRAME, release at FRAME + 1, same place
 //   FRAME keydown NAME    a key goes down (names as keyFromName: "space", "left", "a", ...)
 //   FRAME keyup NAME      a key goes up
+//   FRAME pad CONTROL V   a game-pad control takes the value V (names as padControlFromName: "leftx",
+//                         "lefty", "rightx", "righty", "lefttrigger", "righttrigger"; sticks up-positive)
 //
 // FRAME counts from 1 = the first frame the engine runs. X Y are logical pixels with the origin at the
 // TOP-LEFT of the window, as a person reads a screenshot; they are converted to drawable pixels with

@@ -1,6 +1,8 @@
 #include "platform/input/SdlInputSource.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cstddef>
 
 #include "platform/core/Screen.h"
 
@@ -83,6 +85,36 @@ static int buttonIndex(uint8_t sdlButton) {
     }
 }
 
+SdlInputSource::SdlInputSource() {
+    events_.reserve(256);
+    // Controllers already plugged in arrive as "device added" events once the subsystem runs.
+    controllerInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+SdlInputSource::~SdlInputSource() {
+    for (void* c : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
+    if (controllerInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+static PadControl padControlFromSdl(uint8_t axis) {
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return PadControl::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return PadControl::LeftY;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            return PadControl::RightX;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            return PadControl::RightY;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return PadControl::LeftTrigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return PadControl::RightTrigger;
+        default:
+            return PadControl::None;
+    }
+}
+
 Vec2 SdlInputSource::windowToPixels(float x, float y) const {
     return Vec2{x * scale_.x, float(Screen::height()) - y * scale_.y};
 }
@@ -121,6 +153,28 @@ void SdlInputSource::handle(const SDL_Event& e) {
             const Key k = keyFromSdl(e.key.keysym.sym);
             if (k == Key::None) break;
             events_.push_back(e.type == SDL_KEYDOWN ? InputEvent::keyDown(k) : InputEvent::keyUp(k));
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) controllers_.push_back(c);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            SDL_GameController* gone = SDL_GameControllerFromInstanceID(e.cdevice.which);
+            for (size_t i = 0; i < controllers_.size(); ++i)
+                if (controllers_[i] == gone) {
+                    SDL_GameControllerClose(gone);
+                    controllers_.erase(controllers_.begin() + std::ptrdiff_t(i));
+                    break;
+                }
+            for (int c = 1; c < kPadControlCount; ++c) events_.push_back(InputEvent::padAxis(PadControl(c), 0.f));
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const PadControl c = padControlFromSdl(e.caxis.axis);
+            if (c == PadControl::None) break;
+            float v = std::max(-1.f, float(e.caxis.value) / 32767.f);
+            if (c == PadControl::LeftY || c == PadControl::RightY) v = -v;  // SDL's y points down
+            events_.push_back(InputEvent::padAxis(c, v));
             break;
         }
         case SDL_WINDOWEVENT:

@@ -7,6 +7,10 @@
 // Finger coordinates arrive normalised and are multiplied by the drawable size (nb::Screen). SDL's
 // mouse events synthesised from touches (and touches synthesised from the mouse) are dropped, so a
 // touch is never counted twice. Key repeats are dropped; losing focus releases every key.
+//
+// Game controllers: every controller SDL knows is opened as it is connected; its sticks and triggers
+// arrive as PadAxis events (sticks -1 .. 1 with up positive, triggers 0 .. 1). Several controllers
+// feed the same controls; one being unplugged returns every control to 0.
 
 #include <vector>
 
@@ -18,7 +22,10 @@ namespace nb {
 
 class SdlInputSource final : public InputSource {
 public:
-    SdlInputSource() { events_.reserve(256); }
+    SdlInputSource();
+    ~SdlInputSource() override;
+    SdlInputSource(const SdlInputSource&) = delete;
+    SdlInputSource& operator=(const SdlInputSource&) = delete;
     void handle(const SDL_Event& e);
     // Drawable pixels per window unit, per axis (2 on a retina display).
     void setPixelScale(float sx, float sy) { scale_ = Vec2{sx, sy}; }
@@ -29,6 +36,8 @@ public:
 private:
     Vec2 windowToPixels(float x, float y) const;
     std::vector<InputEvent> events_;
+    std::vector<void*> controllers_;  // SDL_GameController*
+    bool controllerInit_ = false;
     Vec2 scale_{1.f, 1.f};
 };
 

@@ -193,8 +193,18 @@ void ContactReports::buildReports() {
             Collider* sa = s.a.get();
             Collider* sb = s.b.get();
             // Skipped while both sleep: still touching (two statics, say once a body was removed, end).
+            // A trigger pair still hears its stay: a visitor resting in a zone is in it every step.
             if (sa && sb && (sa->body_ || sb->body_) && asleep(*sa) && asleep(*sb)) {
                 nextTouching_.push_back(s);
+                if (s.trigger && (listens(*sa) || listens(*sb))) {
+                    Report r{};
+                    r.kind = Report::Stay;
+                    r.trigger = true;
+                    r.key = s.key;
+                    r.a = s.a;
+                    r.b = s.b;
+                    reports_.push_back(r);
+                }
                 continue;
             }
             if (s.entered && sa && sb && (listens(*sa) || listens(*sb))) {
@@ -239,7 +249,7 @@ void ContactReports::buildReports() {
             }
         } else {  // still touching
             nextTouching_.push_back(touching_[j++]);
-            if ((!asleep(*e.a) || !asleep(*e.b)) && (listens(*e.a) || listens(*e.b))) {
+            if ((e.trigger || !asleep(*e.a) || !asleep(*e.b)) && (listens(*e.a) || listens(*e.b))) {
                 r.kind = Report::Stay;
                 if (!e.trigger) addContacts(r, i, end);
                 reports_.push_back(r);

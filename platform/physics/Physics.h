@@ -15,15 +15,16 @@
 // onCollisionEnter/Stay/Exit(collision seen from that side). The side of a collider is its own object
 // and, when the collider sits on a child object of its body, the body's object too (so a body hears
 // about every one of its colliders; a body with two colliders touching one thing hears two reports).
-// Stay reports are skipped while neither side is awake (sleeping bodies, statics). Reports are collected
-// before any is delivered and each re-checks both colliders and each receiving behaviour, so a handler
-// may destroy (even destroyImmediate) or deactivate anything. A collider that stops being live
-// (disabled, deactivated, destroyed) while touching something gives the other side an exit report AT
-// ONCE, from inside its onDisable, while the leaving collider can still be read (preceded by the enter
-// when that was still waiting in the same step's reports); the leaving side hears nothing more. No side
-// hears an exit before its enter; behaviours added while a pair lasts hear its stays and its exit.
-// Triggers are Bullet objects without contact response whose pairs are read from the dispatcher's
-// contact manifolds after the step (no ghost objects), so they take part in layers like any collider.
+// Collision stay reports are skipped while neither side is awake (sleeping bodies, statics); trigger stays
+// keep coming every step while the pair overlaps, also when both sides rest or sleep (a visitor resting in
+// a zone). Reports are collected before any is delivered and each re-checks both colliders and each
+// receiving behaviour, so a handler may destroy (even destroyImmediate) or deactivate anything. A collider
+// that stops being live (disabled, deactivated, destroyed) while touching something gives the other side an
+// exit report AT ONCE, from inside its onDisable, while the leaving collider can still be read (preceded by
+// the enter when that was still waiting in the same step's reports); the leaving side hears nothing more.
+// No side hears an exit before its enter; behaviours added while a pair lasts hear its stays and its exit.
+// Triggers are Bullet objects without contact response whose pairs are read from the dispatcher's contact
+// manifolds after the step (no ghost objects), so they take part in layers like any collider.
 //
 // Queries see colliders as of the last step plus whatever code moved since (they sync first).
 // Layers: a collider's layer is its object's layer (0..31; others are clamped). Two colliders pair only
@@ -50,7 +51,6 @@ class btSequentialImpulseConstraintSolver;
 class btCollisionObject;
 class btCollisionShape;
 class btSphereShape;
-class btPersistentManifold;
 class btManifoldPoint;
 struct btCollisionObjectWrapper;
 
@@ -138,11 +138,11 @@ private:
     static bool pairWanted(const btCollisionObject& a, const btCollisionObject& b);
     static bool childPairWanted(const btCollisionShape* a, const btCollisionShape* b);
     static Collider* colliderAt(const btCollisionObject& o, int childIndex);
-    static bool usesCompound(const btCollisionObject& o);  // a body whose parts are compound children
     // Bullet's contact-added hook: gives each new or refreshed contact point the combined surfaces of the
     // two colliders that touch there (PhysicsMaterial.h).
     static bool combineSurfaces(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int partId0, int index0,
                                 const btCollisionObjectWrapper* w1, int partId1, int index1);
+    static bool usesCompound(const btCollisionObject& o);  // a body whose parts are compound children
     bool hitsTriggers(QueryTriggers q) const;
 
     Engine& engine_;

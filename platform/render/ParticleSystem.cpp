@@ -115,6 +115,7 @@ void ParticleSystem::play() {
     particles_.reserve(size_t(std::max(0, maxParticles)));  // maxParticles may have changed since awake
     if (playing_ && emitting_) return;
     playing_ = emitting_ = true;
+    ++playCount_;
     time_ = 0.f;
     emitCarry_ = 0.f;
     burstCursor_ = 0;

@@ -93,6 +93,8 @@ public:
     bool isPlaying() const { return playing_; }
     bool isEmitting() const { return emitting_; }
     bool isAlive() const { return playing_ || !particles_.empty(); }
+    // How many times play() started it (a call while it already plays does not count).
+    uint32_t playCount() const { return playCount_; }
     size_t particleCount() const { return particles_.size(); }
     float time() const { return time_; }
 
@@ -130,6 +132,7 @@ private:
     Random localRng_{0x9e3779b9u};
     bool prepared_ = false;
     bool playing_ = false;
+    uint32_t playCount_ = 0;
     bool emitting_ = false;
     float time_ = 0.f;  // within the current cycle
     float delayLeft_ = 0.f;

@@ -6,6 +6,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextMesh.h"
+#include "platform/ui/TouchStick.h"
 #include "platform/ui/UiImage.h"
 
 namespace nb {
@@ -18,6 +19,7 @@ void registerUiComponents(ComponentRegistry& r) {
     r.add<Outline>();
     r.add<Button>();
     r.add<TextMesh>();
+    r.add<TouchStick>();
 }
 
 }  // namespace nb

@@ -120,6 +120,16 @@ TEST_F(Particles, BurstsFireOncePerCycleAndAOneShotStopsAfterItsParticlesDie) {
     EXPECT_FALSE(ps->isPlaying());
 }
 
+TEST_F(Particles, PlayCountCountsStartsNotRepeatedCalls) {
+    const uint32_t before = ps->playCount();  // it may have started on waking
+    ps->play();
+    ps->play();  // already playing
+    EXPECT_EQ(ps->playCount(), before + 1);
+    ps->stop(true);
+    ps->play();
+    EXPECT_EQ(ps->playCount(), before + 2);
+}
+
 TEST_F(Particles, LoopingRefiresBurstsAndRateEmitsSteadily) {
     ps->loop = true;
     ps->startLifetime = 10.f;

@@ -1,0 +1,10 @@
+#include "platform/input/Register.h"
+
+#include "platform/core/Reflect.h"
+#include "platform/input/InputAxes.h"
+
+namespace nb {
+
+void registerInputComponents(ComponentRegistry& r) { r.add<InputAxes>(); }
+
+}  // namespace nb

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace nb {
+
+class ComponentRegistry;
+
+// InputAxes.
+void registerInputComponents(ComponentRegistry& registry);
+
+}  // namespace nb
