@@ -16,15 +16,9 @@ constexpr int kMaxWait = 150;  // frames: two and a half seconds of watching the
 constexpr int kWaitStep = 5;
 constexpr int kMoveLimit = 600;  // frames a single move may take before the plan is given up
 
-std::filesystem::path scratchDir(int level) {
-    return std::filesystem::temp_directory_path() /
-           ("numberball-autoplay-" + std::to_string(::getpid()) + "-" + std::to_string(level));
-}
-
-void prepareDataDir(const std::filesystem::path& dir, int level) {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    Settings s(dir / "settings.json");
+void prepareDataDir(const ScratchDir& dir, int level) {
+    dir.clear();
+    Settings s(dir.path() / "settings.json");
     s.setInt("LEVEL_INDEX", level);
     s.flush();
 }
@@ -62,8 +56,9 @@ int AutoPlayer::play(GameApp& app, const std::vector<int>& waits, bool untilLeve
 AutoPlayer::Outcome AutoPlayer::simulate(const std::vector<int>& waits) {
     ++replays_;
     AppOptions o = base_;
-    o.dataDir = scratchDir(level_);
-    prepareDataDir(o.dataDir, firstLevel_);
+    if (!scratch_) scratch_ = std::make_unique<ScratchDir>();
+    o.dataDir = scratch_->path();
+    prepareDataDir(*scratch_, firstLevel_);
     GameApp app(o);
     app.boot();
     // The same driver plays the plan live, so a plan found here replays exactly in a window.
@@ -122,7 +117,7 @@ AutoPlayer::Result AutoPlayer::solve() {
                 r.completed = true;
                 r.waits = plan;
                 r.replays = replays_;
-                std::filesystem::remove_all(scratchDir(level_));
+                scratch_.reset();
                 return r;
             }
             if (!o.lost && !o.hurt && o.progress > progress) {
@@ -147,7 +142,7 @@ AutoPlayer::Result AutoPlayer::solve() {
         progress = progressAt.back();
     }
     r.replays = replays_;
-    std::filesystem::remove_all(scratchDir(level_));
+    scratch_.reset();
     return r;
 }
 
@@ -204,7 +199,7 @@ std::vector<std::vector<int>> solveUpcomingLevels(const AppOptions& options, int
         level = options.startLevel > 0 ? options.startLevel : s.getInt("LEVEL_INDEX", 1);
     }
     std::vector<std::vector<int>> plans;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && level <= INT32_MAX - i; ++i) {  // the level number stops at its largest
         AutoPlayer p(options, level + i, level, plans);
         AutoPlayer::Result r = p.solve();
         if (!r.completed) break;
@@ -220,12 +215,12 @@ int proveLevels(const AppOptions& options, int levels) {
         o.headless = true;
         o.render = false;
         o.echoLog = false;
-        o.dataDir = scratchDir(0);
-        prepareDataDir(o.dataDir, 1);
+        const ScratchDir scratch;
+        o.dataDir = scratch.path();
+        prepareDataDir(scratch, 1);
         GameApp probe(o);
         probe.boot();
         count = levelTemplateCount(probe.engine());
-        std::filesystem::remove_all(o.dataDir);
     }
     int failures = 0;
     for (int level = 1; level <= count; ++level) {

@@ -1,8 +1,10 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/GameApp.h"
+#include "app/ScratchDir.h"
 
 namespace nb {
 
@@ -35,6 +37,7 @@ private:
     int firstLevel_;
     std::vector<std::vector<int>> before_;
     int replays_ = 0;
+    std::unique_ptr<ScratchDir> scratch_;  // the replays' data folder, made on the first replay
 };
 
 // Feeds solved plans to a live game, one frame at a time (the window's --autoplay).

@@ -145,6 +145,10 @@ void GameApp::boot() {
     registerAllComponents();
     resetGameClassState();
     loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
+    if (options_.onContentError) {
+        loader_->recordOrigins();
+        engine_->setContentErrorListener(options_.onContentError);
+    }
     loader_->loadScene(options_.scene);
     setFrameRateReadoutShown(*engine_, options_.showFps);
     engine_->startPending();
@@ -226,12 +230,9 @@ nlohmann::json GameApp::dumpState() {
 
 std::string GameApp::summary() {
     std::ostringstream o;
-    int starts = 0, fails = 0, completes = 0;
-    for (auto& e : analytics_->sink()) {
-        starts += e.status == ProgressionStatus::Start;
-        fails += e.status == ProgressionStatus::Fail;
-        completes += e.status == ProgressionStatus::Complete;
-    }
+    const auto starts = analytics_->count(ProgressionStatus::Start);
+    const auto fails = analytics_->count(ProgressionStatus::Fail);
+    const auto completes = analytics_->count(ProgressionStatus::Complete);
     o << "Number Ball " << appVersion() << ": " << framesRun_ << " frames, " << engine_->time().time()
       << " s of game time\n";
     o << "  runs started " << starts << ", lost " << fails << ", completed " << completes << "\n";

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -27,6 +28,7 @@ class ScriptedInputSource;
 class SdlInputSource;
 class ContentLoader;
 class PlanDriver;
+class Object;
 
 struct AppOptions {
     bool headless = false;
@@ -46,6 +48,8 @@ struct AppOptions {
     bool echoLog = true;
     double frameTime = 1.0 / 60;                                      // headless fixed frame time
     std::optional<std::chrono::system_clock::time_point> fixedClock;  // tests fix the local date
+    // Hears every content error a handler meets (validation); the loader then keeps where objects came from.
+    std::function<void(const char* handler, const Object& where, const std::exception&)> onContentError;
 };
 
 // The game process: services, systems, content and the main loop. Tests drive it frame by frame.
@@ -75,6 +79,7 @@ public:
     Log& log() { return *log_; }
     LocalClock& clock() { return *clock_; }
     Renderer* renderer() { return renderer_.get(); }
+    ContentLoader* loader() { return loader_.get(); }
     const AppOptions& options() const { return options_; }
     uint64_t framesRun() const { return framesRun_; }
 

@@ -26,10 +26,17 @@
 #include "platform/services/Log.h"
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
+#include "platform/time/ProcessClock.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiImage.h"
 
 namespace nb {
+
+namespace {
+// The level number grows without limit, but it is a 32-bit integer in the store: it stops at the
+// largest value rather than overflow.
+int32_t nextLevelNumber(int32_t n) { return n < INT32_MAX ? n + 1 : n; }
+}  // namespace
 
 NB_DEFINE_COMPONENT(GameDirector)
 
@@ -134,7 +141,7 @@ void GameDirector::applyTheme(size_t theme) {
 
 // ---- start-up -------------------------------------------------------------------------------------
 
-void GameDirector::awake() { createdAtRealtime = float(engine().time().realtimeSinceStartup()); }
+void GameDirector::awake() { createdAtRealtime = float(secondsSinceProcessStart()); }
 
 void GameDirector::start() {
     Engine& e = engine();
@@ -143,7 +150,7 @@ void GameDirector::start() {
     if (Analytics* a = e.services().analytics; a && !a->initialized() && e.services().settings)
         a->initialize(e.services().settings->file().parent_path(), std::string(appVersion()));
 
-    e.log().info("Duration: " + floatText(float(e.time().realtimeSinceStartup()) - createdAtRealtime));
+    e.log().info("Duration: " + floatText(float(secondsSinceProcessStart()) - createdAtRealtime));
 
     Transform& cam = mainCamera->transform();
     cameraStartPosition = cam.position();
@@ -350,7 +357,7 @@ void GameDirector::completeLevel() {
     if (Analytics* a = engine().services().analytics)
         a->progressionEvent(ProgressionStatus::Complete, appVersion(), levelLabel(),
                             s.getInt(keyFor("LEVEL_SCORE_", state().levelNumber), 0));
-    s.setInt("LEVEL_INDEX", s.getInt("LEVEL_INDEX", 1) + 1);
+    s.setInt("LEVEL_INDEX", nextLevelNumber(s.getInt("LEVEL_INDEX", 1)));
     state().runCoins = 0;
     updateMenuText();
     initialiseLevel();
@@ -407,7 +414,7 @@ void GameDirector::updateMenuText() {
     setText(coinTotalLabel, decimal(coinTotal_));
     shownCoinScore_ = coinTotal_;
     setText(barLevelLabel, decimal(n));
-    setText(barNextLevelLabel, decimal(n + 1));
+    setText(barNextLevelLabel, decimal(nextLevelNumber(n)));
     progressBar->fillAmount = 0.f;
 }
 

@@ -20,6 +20,7 @@ NB_DEFINE_COMPONENT(FloatingText)
 void FloatingText::reflect(TypeBuilder<FloatingText>& t) {
     t.field("targetCamera", &FloatingText::targetCamera)
         .field("poolSize", &FloatingText::poolSize)
+        .range(0, 1000)  // each pooled text is a whole object tree
         .field("objectToPool", &FloatingText::textTemplate)
         .field("m_textTypeListArray", &FloatingText::stylesPerScreenClass)
         .method("DisableAll", &FloatingText::hideAll);

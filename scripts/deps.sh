@@ -4,7 +4,8 @@ set -euo pipefail
 PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libegl-dev libegl-mesa0
   libgl1-mesa-dri libgles-dev libepoxy-dev libstb-dev fonts-dejavu-core libbullet-dev
   nlohmann-json3-dev libglm-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev sox clang-format clang-tidy
-  libtinygltf-dev python3 chromium)
+  libtinygltf-dev python3 chromium
+  clang libclang-rt-dev)  # clang and its libFuzzer runtime: scripts/fuzz.sh
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,6 +7,7 @@
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Reflect.h"
+#include "platform/services/RegularFile.h"
 
 namespace nb {
 
@@ -25,7 +26,10 @@ std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path
     SDL_AudioSpec wav{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.string().c_str(), &wav, &buffer, &length))
+    // Read by us first: SDL would open a FIFO or a device as readily as a file, and wait on it.
+    const FileRead file = readRegularFile(path, 256u << 20);
+    if (!file) throw fail("cannot read the sound: " + file.error);
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.text.data(), int(file.text.size())), 1, &wav, &buffer, &length))
         throw fail(std::string("cannot load the sound: ") + SDL_GetError());
     struct WavBuffer {
         Uint8* p;

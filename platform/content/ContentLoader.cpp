@@ -1,12 +1,12 @@
 #include "platform/content/ContentLoader.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "platform/core/Engine.h"
 #include "platform/core/LayerNames.h"
 #include "platform/model/Model.h"
 #include "platform/physics/LayerMask.h"
+#include "platform/services/RegularFile.h"
 
 namespace nb {
 
@@ -43,7 +43,14 @@ public:
     void resolveReference(std::string_view ref, std::function<std::string(Object*)> apply) override {
         pending_.push_back({std::string(ref), std::move(apply), pointer()});
     }
-    GameObject* loadTemplate(std::string_view path) override { return loader_.loadTemplate(path); }
+    // The template's own errors name its file; say which field of this file led there, too.
+    GameObject* loadTemplate(std::string_view path) override {
+        try {
+            return loader_.loadTemplate(path);
+        } catch (const ContentLoadError& e) {
+            throw ContentLoadError(std::string(e.what()) + " (used by " + file_ + ": " + pointer() + ")");
+        }
+    }
     std::shared_ptr<void> loadAsset(std::type_index type, std::string_view path, const AssetLoader& l) override {
         return loader_.asset(type, path, l, *this);
     }
@@ -108,6 +115,7 @@ private:
     void addComponents(const Json& j, GameObject& o);
     void readId(const Json& j, Object* o);
     GameObject* newObject(const std::string& name, Transform* parent) {
+        loader_.spendObjects(1, *this);
         Engine& e = loader_.engine();
         return asTemplate_ ? e.createTemplateObject(name, parent) : e.createObject(name, parent);
     }
@@ -230,6 +238,7 @@ void FileContext::addComponents(const Json& j, GameObject& o) {
         }
         if (!info->create) fail("component type \"" + type + "\" cannot be created from content");
         c = o.addComponent(info->create());
+        loader_.noteOrigin(*c, file_ + ": " + pointer());
         if (cj.contains("id")) {
             LoadScope is(*this, "id");
             if (!cj["id"].is_string()) fail("expected an id string");
@@ -289,15 +298,12 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
     GameObject* tmpl;
     {
         LoadScope s(*this, "instance");
-        try {
-            tmpl = loader_.loadTemplate(j["instance"].get<std::string>());
-        } catch (const ContentLoadError& e) {
-            // The template's own message names its file; say where it was used too.
-            throw ContentLoadError(std::string(e.what()) + " (used by " + file_ + ": " + pointer() + ")");
-        }
+        tmpl = loadTemplate(j["instance"].get<std::string>());
+        loader_.spendObjects(ContentLoader::hierarchySize(*tmpl), *this);
     }
     Engine& e = loader_.engine();
     GameObject* o = asTemplate_ ? e.cloneAsTemplate(*tmpl, parent) : e.instantiate(*tmpl, parent);
+    loader_.noteOrigin(*o, file_ + ": " + pointer());
     applyCommon(*o, j, false);
     readId(j, o);
     if (j.contains("overrides")) {
@@ -326,6 +332,16 @@ GameObject* FileContext::buildInstance(const Json& j, Transform* parent) {
 }
 
 GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
+    // Children in children and templates in templates recurse: past a depth no real content needs,
+    // stop with a message rather than run out of stack.
+    struct Depth {
+        int& d;
+        explicit Depth(int& depth) : d(++depth) {}
+        ~Depth() { --d; }
+    } depth(loader_.depth_);
+    if (loader_.depth_ > ContentLoader::kMaxDepth)
+        fail("objects are nested more than " + std::to_string(ContentLoader::kMaxDepth) +
+             " deep (children and template instances)");
     if (!j.is_object()) fail("expected an object, found " + jsonTypeName(j));
     if (j.contains("instance")) return buildInstance(j, parent);
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -337,6 +353,7 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
     if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
     else if (j.contains("id") && j["id"].is_string()) name = j["id"].get<std::string>();
     GameObject* o = newObject(name, parent);
+    loader_.noteOrigin(*o, file_ + ": " + pointer());
     applyCommon(*o, j, false);
     readId(j, o);
     if (j.contains("model")) buildModel(j["model"], *o);
@@ -347,6 +364,28 @@ GameObject* FileContext::buildObject(const Json& j, Transform* parent) {
 }
 
 // ---- the loader ------------------------------------------------------------------------------------------
+
+void ContentLoader::noteOrigin(const Object& o, const std::string& where) {
+    if (recordOrigins_) origins_[{o.slot(), o.generation()}] = where;
+}
+
+std::string ContentLoader::originOf(const Object& o) const {
+    const auto it = origins_.find({o.slot(), o.generation()});
+    return it == origins_.end() ? std::string() : it->second;
+}
+
+size_t ContentLoader::hierarchySize(const GameObject& root) {
+    size_t n = 1;
+    for (Transform* c : root.transform().children()) n += hierarchySize(c->gameObject());
+    return n;
+}
+
+void ContentLoader::spendObjects(size_t count, LoadContext& ctx) {
+    if (count > kMaxObjects - std::min(objectsBuilt_, kMaxObjects))
+        ctx.fail("the content expands to more than " + std::to_string(kMaxObjects) +
+                 " objects (templates instancing templates multiply)");
+    objectsBuilt_ += count;
+}
 
 ContentLoader::ContentLoader(Engine& engine, const std::filesystem::path& contentRoot) : engine_(engine) {
     std::error_code ec;
@@ -407,11 +446,9 @@ const Json& ContentLoader::readJson(std::string_view path, const std::string& fo
     } catch (const ContentLoadError& e) {
         throw ContentLoadError(forFile + ": " + e.what());
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) throw ContentLoadError(std::string(path) + ": cannot read the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    const FileRead file = readRegularFile(full, kMaxFileBytes);
+    if (!file) throw ContentLoadError(std::string(path) + ": cannot read the file: " + file.error);
+    const std::string& text = file.text;
     Json j;
     try {
         j = Json::parse(text);
@@ -421,6 +458,12 @@ const Json& ContentLoader::readJson(std::string_view path, const std::string& fo
         auto pos = msg.find("] ");
         throw ContentLoadError(std::string(path) + ": invalid JSON at " + lineAndColumn(text, e.byte ? e.byte - 1 : 0) +
                                ": " + (pos == std::string::npos ? msg : msg.substr(pos + 2)));
+    } catch (const nlohmann::json::exception& e) {
+        // Not only syntax: a number beyond a double is the parser's range error.
+        std::string msg = e.what();
+        auto pos = msg.find("] ");
+        throw ContentLoadError(std::string(path) +
+                               ": invalid JSON: " + (pos == std::string::npos ? msg : msg.substr(pos + 2)));
     }
     return files_.emplace(std::string(path), std::move(j)).first->second;
 }

@@ -23,9 +23,15 @@ namespace nb {
 // A scene file: {"objects": [objects]}. A template file: one object. "layer" is a number or a name
 // from the folder's layers.json (see platform/core/LayerNames.h).
 // References are ids of the same file, optionally followed by child names: "level/Path/Point1".
-// Any error stops loading with one message naming the file and the JSON path inside it.
+// Any error stops loading with one message naming the file and the JSON path inside it. Hostile content
+// is bounded: only regular files up to kMaxFileBytes are read, objects nest at most kMaxDepth deep, and
+// one loader builds at most kMaxObjects objects (counting every object of every template instance).
 class ContentLoader {
 public:
+    static constexpr size_t kMaxFileBytes = 32u << 20;
+    static constexpr int kMaxDepth = 64;
+    static constexpr size_t kMaxObjects = 200000;
+
     ContentLoader(Engine& engine, const std::filesystem::path& contentRoot);
     ~ContentLoader();
 
@@ -44,6 +50,15 @@ public:
     std::shared_ptr<void> asset(std::type_index type, std::string_view path, const LoadContext::AssetLoader& loader,
                                 LoadContext& ctx);
     const Json& readJson(std::string_view path, const std::string& forFile);
+    // Where each object and component came from ("scenes/main.json: /objects/3/components/0"), kept from
+    // now on when asked (for validation); empty for what content did not build directly.
+    void recordOrigins() { recordOrigins_ = true; }
+    std::string originOf(const Object& o) const;
+    void noteOrigin(const Object& o, const std::string& where);
+
+    // Objects built so far, template instances counted whole.
+    size_t objectsBuilt() const { return objectsBuilt_; }
+    static size_t hierarchySize(const GameObject& root);
 
 private:
     friend class FileContext;
@@ -53,7 +68,12 @@ private:
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
     std::map<std::string, Json, std::less<>> files_;
     std::map<std::string, GameObject*, std::less<>> templates_;
-    std::vector<std::string> loadingTemplates_;  // to report a template that contains itself
+    std::vector<std::string> loadingTemplates_;         // to report a template that contains itself
+    void spendObjects(size_t count, LoadContext& ctx);  // fails past the budget
+    size_t objectsBuilt_ = 0;
+    bool recordOrigins_ = false;
+    std::map<std::pair<uint32_t, uint32_t>, std::string> origins_;  // by slot and generation
+    int depth_ = 0;                                                 // of objects being built, across template files
 };
 
 }  // namespace nb

@@ -589,6 +589,7 @@ void Engine::runRoutines() {
 
 void Engine::reportHandlerError(const char* handler, const Object& where, const std::exception& e) {
     ++contentErrors_;
+    if (contentErrorListener_) contentErrorListener_(handler, where, e);
     uint64_t key = (uint64_t(std::hash<std::string_view>{}(handler)) << 20) ^ where.slot();
     if (!reportedErrors_.insert(key).second) return;
     std::string who;

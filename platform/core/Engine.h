@@ -130,6 +130,9 @@ public:
         }
     }
     uint64_t contentErrorCount() const { return contentErrors_; }
+    // Hears every content error a handler meets, before the once-per-handler log (content validation).
+    using ContentErrorListener = std::function<void(const char* handler, const Object& where, const std::exception&)>;
+    void setContentErrorListener(ContentErrorListener listener) { contentErrorListener_ = std::move(listener); }
 
 private:
     // The scene graph's bookkeeping: roots (Transform), activation and enable changes (GameObject,
@@ -244,6 +247,7 @@ private:
     uint32_t nextRoutineId_ = 1;
     std::unordered_set<uint64_t> reportedErrors_;
     uint64_t contentErrors_ = 0;
+    ContentErrorListener contentErrorListener_;
     Engine* previous_ = nullptr;
 };
 

@@ -5,6 +5,7 @@ namespace nb {
 SlotTable::SlotTable() {
     slots_.reserve(4096);
     slots_.push_back({});  // slot 0 is the null handle
+    free_.reserve(slots_.capacity());
 }
 
 SlotTable& SlotTable::instance() {
@@ -20,6 +21,7 @@ uint32_t SlotTable::acquire(Object* object) {
     } else {
         index = static_cast<uint32_t>(slots_.size());
         slots_.push_back({});
+        if (free_.capacity() < slots_.size()) free_.reserve(slots_.capacity());
     }
     slots_[index].object = object;
     return index;
@@ -30,7 +32,7 @@ void SlotTable::release(uint32_t index) {
     s.object = nullptr;
     ++s.generation;  // every handle to the old occupant now reads empty
     if (s.generation == 0) s.generation = 1;
-    free_.push_back(index);
+    free_.push_back(index);  // never grows: room was made in acquire
 }
 
 Object::Object() {

@@ -26,6 +26,9 @@ public:
     }
     uint32_t generation(uint32_t index) const { return slots_[index].generation; }
     size_t liveCount() const { return slots_.size() - 1 - free_.size(); }
+    // Room for every slot in the free list, made when a slot is added, so that releasing one (in a
+    // destructor) never allocates: under memory pressure that would turn a bad_alloc into an abort.
+    bool releaseNeverAllocates() const { return free_.capacity() >= slots_.size(); }
 
 private:
     SlotTable();

@@ -52,7 +52,8 @@ void readFloats(float* out, int n, const Json& j, LoadContext& ctx, const char* 
             LoadScope s(ctx, size_t(i));
             ctx.fail("expected a number, found " + jsonTypeName(j[size_t(i)]));
         }
-        out[i] = j[size_t(i)].get<float>();
+        LoadScope s(ctx, size_t(i));
+        out[i] = finiteNumber<float>(j[size_t(i)], ctx);
     }
 }
 
@@ -72,7 +73,8 @@ void FieldCodec<Color>::read(Color& c, const Json& j, LoadContext& ctx) {
             LoadScope s(ctx, i);
             ctx.fail("expected a number, found " + jsonTypeName(j[i]));
         }
-        v[i] = j[i].get<float>();
+        LoadScope s(ctx, i);
+        v[i] = finiteNumber<float>(j[i], ctx);
     }
     c = Color{v[0], v[1], v[2], v[3]};
 }

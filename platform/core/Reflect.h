@@ -2,8 +2,11 @@
 // The one reflection declaration per class serves loading from content, cloning with reference
 // remapping, delayed calls and button bindings by name, validation and state dumps.
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,6 +16,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -103,6 +107,21 @@ struct FieldCodec;
 
 std::string jsonTypeName(const Json& j);
 
+// A limit as a person writes it: 100, not 100.0.
+inline std::string numberText(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    return Json(v).dump();
+}
+
+// A JSON number as F; one too large for F (1e39 for a float would read as infinity) is an error.
+template <class F>
+F finiteNumber(const Json& j, LoadContext& ctx) {
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<F>::max()))
+        ctx.fail(j.dump() + " is not a finite number this field can hold");
+    return static_cast<F>(d);
+}
+
 template <>
 struct FieldCodec<bool> {
     static std::string describe() { return "a boolean"; }
@@ -119,6 +138,13 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
     static std::string describe() { return "an integer"; }
     static void read(I& v, const Json& j, LoadContext& ctx) {
         if (!j.is_number_integer()) ctx.fail("expected an integer, found " + jsonTypeName(j));
+        // Out of the field's range is an error, never a wrapped value (2^64 - 1 must not read as -1).
+        const bool fits = j.is_number_unsigned()
+                              ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())
+                              : std::in_range<I>(j.get<std::int64_t>());
+        if (!fits)
+            ctx.fail(j.dump() + " is out of range (" + std::to_string(std::numeric_limits<I>::min()) + " to " +
+                     std::to_string(std::numeric_limits<I>::max()) + ")");
         v = j.get<I>();
     }
     static void clone(I& d, const I& s, CloneContext&) { d = s; }
@@ -130,7 +156,7 @@ struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static std::string describe() { return "a number"; }
     static void read(F& v, const Json& j, LoadContext& ctx) {
         if (!j.is_number()) ctx.fail("expected a number, found " + jsonTypeName(j));
-        v = j.get<F>();
+        v = finiteNumber<F>(j, ctx);
     }
     static void clone(F& d, const F& s, CloneContext&) { d = s; }
     static Json write(const F& v) { return v; }
@@ -159,7 +185,14 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             }
         }
         if (!j.is_number_integer()) ctx.fail("expected an enumeration value, found " + jsonTypeName(j));
-        v = static_cast<E>(j.get<int>());
+        int i = 0;
+        FieldCodec<int>::read(i, j, ctx);
+        if constexpr (requires { EnumNames<E>::names; }) {
+            if (i < 0 || size_t(i) >= EnumNames<E>::names.size())
+                ctx.fail(std::to_string(i) + " is not a value of this enumeration (0 to " +
+                         std::to_string(EnumNames<E>::names.size() - 1) + ")");
+        }
+        v = static_cast<E>(i);
     }
     static void clone(E& d, const E& s, CloneContext&) { d = s; }
     static Json write(const E& v) {
@@ -426,6 +459,20 @@ public:
             return FieldCodec<M>::write((cast(const_cast<void*>(self))->*member)[index]);
         };
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // Limits the field declared just before to numbers in [min, max]: counts that size what is built
+    // (a pool, a particle buffer) must not let a content file ask for all the memory there is.
+    TypeBuilder& range(double min, double max) {
+        FieldInfo& f = info_.fields.back();
+        const std::string limits = numberText(min) + " to " + numberText(max);
+        f.typeName += " from " + limits;
+        f.read = [read = std::move(f.read), min, max, limits](void* self, const Json& j, LoadContext& ctx) {
+            if (j.is_number() && !(j.get<double>() >= min && j.get<double>() <= max))
+                ctx.fail(j.dump() + " is out of range (" + limits + ")");
+            read(self, j, ctx);
+        };
         return *this;
     }
 

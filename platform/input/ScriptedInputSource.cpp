@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cmath>
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Screen.h"
+#include "platform/services/RegularFile.h"
 
 namespace nb {
 namespace {
@@ -27,11 +27,9 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 }  // namespace
 
 ScriptedInputSource ScriptedInputSource::fromFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ContentLoadError(path.string() + ": cannot open the input script");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return fromString(ss.str(), path.string());
+    const FileRead file = readRegularFile(path, kMaxFileBytes);
+    if (!file) throw ContentLoadError(path.string() + ": cannot read the input script: " + file.error);
+    return fromString(file.text, path.string());
 }
 
 ScriptedInputSource ScriptedInputSource::fromString(std::string_view text, std::string_view name) {
@@ -56,16 +54,20 @@ ScriptedInputSource ScriptedInputSource::fromString(std::string_view text, std::
         uint64_t frame = 0;
         {
             auto [p, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), frame);
-            if (ec != std::errc() || p != w[0].data() + w[0].size())
-                fail("expected a frame number, found \"" + std::string(w[0]) + "\"");
+            const bool digits = p == w[0].data() + w[0].size();
+            if (ec == std::errc::result_out_of_range && digits) frame = kMaxFrame + 1;
+            else if (ec != std::errc() || !digits) fail("expected a frame number, found \"" + std::string(w[0]) + "\"");
             if (frame < 1) fail("frames count from 1");
+            if (frame > kMaxFrame)
+                fail("frame " + std::string(w[0]) + " is beyond the last frame a script may name (" +
+                     std::to_string(kMaxFrame) + ")");
         }
         if (w.size() < 2) fail("missing the event after the frame number");
         const std::string_view verb = w[1];
         auto number = [&](size_t i) {
             float v = 0;
             auto [p, ec] = std::from_chars(w[i].data(), w[i].data() + w[i].size(), v);
-            if (ec != std::errc() || p != w[i].data() + w[i].size())
+            if (ec != std::errc() || p != w[i].data() + w[i].size() || !std::isfinite(v))
                 fail("expected a number, found \"" + std::string(w[i]) + "\"");
             return v;
         };

@@ -16,7 +16,8 @@
 // TOP-LEFT of the window, as a person reads a screenshot; they are converted to drawable pixels with
 // the origin at the bottom-left (nb::Screen's height and dpiScale) when the event is delivered. Lines
 // need not be in frame order; events of the same frame keep their order in the file.
-// A malformed line stops loading with "FILE:LINE: what is wrong".
+// A malformed line stops loading with "FILE:LINE: what is wrong". Frames go up to kMaxFrame (over 19
+// days at 60 frames a second); only a regular file of at most kMaxFileBytes is read.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,8 @@ namespace nb {
 
 class ScriptedInputSource final : public InputSource {
 public:
+    static constexpr uint64_t kMaxFrame = 100'000'000;
+    static constexpr size_t kMaxFileBytes = 16u << 20;
     // Both throw ContentLoadError naming the file (or `name`) and the line.
     static ScriptedInputSource fromFile(const std::filesystem::path& path);
     static ScriptedInputSource fromString(std::string_view text, std::string_view name = "<input script>");

@@ -1,10 +1,10 @@
 #include "platform/render/AssetFile.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
+#include "platform/services/RegularFile.h"
 
 namespace nb {
 
@@ -53,11 +53,9 @@ Json readJsonFile(const std::filesystem::path& file, std::string_view label, Loa
         if (ctx) ctx->fail(text);
         throw ContentLoadError(text);
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return failWith("cannot open the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    const FileRead read = readRegularFile(file, kMaxAssetFileBytes);
+    if (!read) return failWith("cannot read the file: " + read.error);
+    const std::string& text = read.text;
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
@@ -66,6 +64,8 @@ Json readJsonFile(const std::filesystem::path& file, std::string_view label, Loa
         for (size_t i = 0; i < std::min(text.size(), size_t(e.byte)); ++i)
             if (text[i] == '\n') ++line;
         return failWith("malformed JSON on line " + std::to_string(line) + ": " + e.what());
+    } catch (const Json::exception& e) {
+        return failWith(std::string("malformed JSON: ") + e.what());  // a number out of range, ...
     }
 }
 

@@ -35,6 +35,8 @@ private:
 };
 
 // Reads and parses a JSON file; fails through ctx naming the file (and the line of a syntax error).
+// Only a regular file of at most kMaxAssetFileBytes is read.
+inline constexpr size_t kMaxAssetFileBytes = 64u << 20;
 Json readJsonFile(const std::filesystem::path& file, std::string_view label, LoadContext* ctx);
 
 }  // namespace nb

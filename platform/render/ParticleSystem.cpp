@@ -11,7 +11,7 @@ namespace nb {
 NB_DEFINE_COMPONENT(ParticleSystem)
 
 void ParticleBurst::reflect(TypeBuilder<ParticleBurst>& t) {
-    t.field("time", &ParticleBurst::time).field("count", &ParticleBurst::count);
+    t.field("time", &ParticleBurst::time).field("count", &ParticleBurst::count).range(0, ParticleSystem::kMaxParticles);
 }
 
 void FieldCodec<FloatRange>::read(FloatRange& v, const Json& j, LoadContext& ctx) {
@@ -64,7 +64,9 @@ void ParticleSystem::reflect(TypeBuilder<ParticleSystem>& t) {
         .field("gravityModifier", &ParticleSystem::gravityModifier)
         .field("drag", &ParticleSystem::drag)
         .field("maxParticles", &ParticleSystem::maxParticles)
+        .range(0, kMaxParticles)
         .field("rateOverTime", &ParticleSystem::rateOverTime)
+        .range(0, kMaxParticles)
         .field("bursts", &ParticleSystem::bursts)
         .field("shape", &ParticleSystem::shape)
         .field("radius", &ParticleSystem::radius)

@@ -65,6 +65,8 @@ public:
     ColorRange startColor;
     float gravityModifier = 0.f;  // times 9.81 m/s² downwards
     float drag = 0.f;             // fraction of speed lost per second
+    // Content may ask for at most this many: the buffer is reserved up front.
+    static constexpr int kMaxParticles = 100000;
     int maxParticles = 200;
     // emission
     float rateOverTime = 10.f;

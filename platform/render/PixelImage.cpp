@@ -4,6 +4,8 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "platform/services/RegularFile.h"
+
 namespace nb {
 
 namespace {
@@ -21,13 +23,12 @@ bool take(unsigned char* px, int w, int h, PixelImage& out, std::string* error) 
 }  // namespace
 
 bool loadImage(const std::filesystem::path& file, PixelImage& out, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open " + file.string();
+    const FileRead read = readRegularFile(file, 256u << 20);
+    if (!read) {
+        if (error) *error = "cannot read " + file.string() + ": " + read.error;
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return loadImageFromMemory(bytes.data(), bytes.size(), out, error);
+    return loadImageFromMemory(reinterpret_cast<const uint8_t*>(read.text.data()), read.text.size(), out, error);
 }
 
 bool loadImageFromMemory(const uint8_t* data, size_t size, PixelImage& out, std::string* error) {

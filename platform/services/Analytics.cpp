@@ -1,11 +1,14 @@
 #include "platform/services/Analytics.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/services/LocalDate.h"
 #include "platform/services/Log.h"
@@ -101,6 +104,8 @@ void Analytics::progressionEvent(ProgressionStatus status, std::string_view labe
     if (label2) event.labels.emplace_back(*label2);
     event.score = score;
     sink_.push_back(event);
+    if (sink_.size() > kSinkLimit) sink_.pop_front();
+    ++counts_[static_cast<int>(status)];
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(event));
@@ -161,18 +166,29 @@ void Analytics::writeBatch(const std::vector<Event>& batch) {
     try {
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
-        std::ofstream out(file_, std::ios::out | std::ios::app | std::ios::binary);
-        if (!out) {
-            reportFailure("cannot open " + file_.string() + (ec ? ": " + ec.message() : std::string()));
+        // Appended through no link: a planted link must not make the game write to its target.
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            const int err = errno;
+            reportFailure("cannot open " + file_.string() + ": " +
+                          (err == ELOOP ? std::string("it is a symbolic link") : std::strerror(err)));
         } else {
             std::string text;
             for (const Event& e : batch) {
                 text += formatLine(e, sessionId_, version_);
                 text += '\n';
             }
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.flush();
-            if (!out) reportFailure("cannot write " + file_.string());
+            std::string_view rest = text;
+            while (!rest.empty()) {
+                const ssize_t n = ::write(fd, rest.data(), rest.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    reportFailure("cannot write " + file_.string() + ": " + std::strerror(errno));
+                    break;
+                }
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            }
+            ::close(fd);
         }
     } catch (const std::exception& e) {
         reportFailure(std::string("writing ") + file_.string() + ": " + e.what());
@@ -183,7 +199,7 @@ void Analytics::reportFailure(const std::string& what) {
     // Once per session: a full or read-only disk would otherwise repeat this on every event.
     if (failureReported_) return;
     failureReported_ = true;
-    const std::string message = "analytics: " + what + "; events are kept in memory only";
+    const std::string message = "analytics: " + what + "; events are not written while this lasts";
     if (log_) {
         log_->warn(message);
     } else {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -54,8 +55,12 @@ public:
     // before initialize(), when nothing can be written yet.
     void flush();
 
-    // Every event sent, in order, as recorded on the caller's thread (for tests and debug displays).
-    const std::vector<Event>& sink() const { return sink_; }
+    // The last kSinkLimit events sent, in order, as recorded on the caller's thread (for tests and debug
+    // displays). Bounded: a long session must not grow without limit.
+    static constexpr std::size_t kSinkLimit = 1024;
+    const std::deque<Event>& sink() const { return sink_; }
+    // Events of one status sent since this client was made.
+    std::uint64_t count(ProgressionStatus status) const { return counts_[static_cast<int>(status)]; }
     const std::string& sessionId() const { return sessionId_; }
     const std::string& version() const { return version_; }
     std::filesystem::path file() const;
@@ -70,7 +75,8 @@ private:
 
     Log* log_;
     const LocalClock* clock_;
-    std::vector<Event> sink_;
+    std::deque<Event> sink_;
+    std::uint64_t counts_[3] = {};
 
     // Set once by initialize(), before the writer starts; read-only afterwards.
     std::filesystem::path file_;

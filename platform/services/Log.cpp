@@ -1,10 +1,14 @@
 #include "platform/services/Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace nb {
 namespace {
@@ -23,9 +27,60 @@ std::string timestamp() {
     return buf;
 }
 
+// Length of the valid UTF-8 sequence at `s[i]` (shortest forms only, no surrogates), or 0.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t n;
+    unsigned min;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    unsigned cp = c & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+void writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a log that cannot be written must not stop the game
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 }  // namespace
 
 Log::Log(std::size_t keepLines) : keep_(std::max<std::size_t>(keepLines, 1)) {}
+
+Log::~Log() { closeFile(); }
+
+std::string Log::escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8Length(text, i);
+        if (n == 0 || (c < 0x20 && c != '\t') || c == 0x7F) {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
 
 std::string_view Log::levelName(Level level) {
     switch (level) {
@@ -45,17 +100,14 @@ void Log::write(Level level, std::string_view message) {
     line += '[';
     line += levelName(level);
     line += "] ";
-    line += message;
+    line += escaped(message);
 
     std::lock_guard lock(mutex_);
     if (echo_) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
     }
-    if (file_.is_open()) {
-        file_ << timestamp() << ' ' << line << '\n';
-        file_.flush();
-    }
+    if (fd_ >= 0) writeAll(fd_, timestamp() + ' ' + line + '\n');
     entries_.push_back({level, std::move(line)});
     while (entries_.size() > keep_) entries_.pop_front();
 }
@@ -63,20 +115,24 @@ void Log::write(Level level, std::string_view message) {
 bool Log::openFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    int err = 0;
     {
         std::lock_guard lock(mutex_);
-        if (file_.is_open()) file_.close();
-        file_.clear();
-        file_.open(path, std::ios::out | std::ios::app);
-        if (file_.is_open()) return true;
+        if (fd_ >= 0) ::close(fd_);
+        // Appending never follows a link: a planted link must not make the game write to its target.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ >= 0) return true;
+        err = errno;
     }
-    error("cannot open log file " + path.string() + (ec ? ": " + ec.message() : std::string()));
+    const std::string why = err == ELOOP ? std::string("it is a symbolic link") : std::strerror(err);
+    error("cannot open log file " + path.string() + ": " + why);
     return false;
 }
 
 void Log::closeFile() {
     std::lock_guard lock(mutex_);
-    if (file_.is_open()) file_.close();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void Log::setEcho(bool echo) {

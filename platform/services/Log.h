@@ -1,11 +1,12 @@
 #pragma once
 // The engine's log: stderr, an optional log file with timestamps, and the last lines kept in memory so
 // tests (and a debug overlay) can read what was said. Thread-safe: the analytics writer logs from its thread.
+// Messages may quote bytes of damaged files: what is not valid UTF-8, and control characters, are written
+// as \xNN escapes, so the log stays readable text.
 
 #include <cstddef>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ public:
     enum class Level { Info, Warn, Error };
 
     explicit Log(std::size_t keepLines = 256);
+    ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
@@ -26,8 +28,9 @@ public:
     void error(std::string_view message) { write(Level::Error, message); }
     void write(Level level, std::string_view message);
 
-    // Appends to `path` from now on, creating its directory. Returns false (and says so on stderr and in
-    // memory) if the file cannot be opened; logging goes on without it.
+    // Appends to `path` from now on, creating its directory. Returns false (and says why on stderr and in
+    // memory) if the file cannot be opened; logging goes on without it. A symbolic link at `path` is
+    // refused, never appended through.
     bool openFile(const std::filesystem::path& path);
     void closeFile();
 
@@ -43,6 +46,8 @@ public:
     void clear();
 
     static std::string_view levelName(Level level);
+    // `text` with invalid UTF-8 and control characters (other than tab) as \xNN.
+    static std::string escaped(std::string_view text);
 
 private:
     struct Entry {
@@ -54,7 +59,7 @@ private:
     std::size_t keep_;
     bool echo_ = true;
     std::deque<Entry> entries_;
-    std::ofstream file_;
+    int fd_ = -1;
 };
 
 }  // namespace nb

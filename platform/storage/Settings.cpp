@@ -2,10 +2,12 @@
 
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/services/Log.h"
+#include "platform/services/RegularFile.h"
 #include "platform/storage/SaveHook.h"
 
 namespace nb {
@@ -55,35 +58,51 @@ json floatToJson(float v) {
 }
 
 struct ReadResult {
-    enum class State { Missing, Good, Bad } state = State::Missing;
+    enum class State { Missing, Good, Bad, Unreadable } state = State::Missing;
     StoredValues values;
-    std::string reason;  // why it is bad
+    std::string reason;  // why it is bad or cannot be read
 };
 
-ReadResult bad(std::string reason) {
+ReadResult bad(std::string reason, ReadResult::State state = ReadResult::State::Bad) {
     ReadResult r;
-    r.state = ReadResult::State::Bad;
+    r.state = state;
     r.reason = std::move(reason);
     return r;
 }
 
+// The real file is three levels deep; anything much deeper is damage, refused before it costs memory.
+constexpr int kMaxDepth = 16;
+struct TooDeep {};
+
+json parseBounded(const std::string& text) {
+    return json::parse(text, [](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxDepth) throw TooDeep{};
+        return true;
+    });
+}
+
 ReadResult readStore(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        if (ec) return bad("cannot check it: " + ec.message());
-        return {};
+    const FileRead file = readRegularFile(path, Settings::kMaxFileBytes);
+    switch (file.status) {
+        case FileRead::Status::Ok:
+            break;
+        case FileRead::Status::Missing:
+            return {};
+        case FileRead::Status::TooLarge:
+            return bad(file.error);
+        case FileRead::Status::NotRegular:
+        case FileRead::Status::Failed:
+            return bad(file.error, ReadResult::State::Unreadable);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return bad(std::string("cannot open it: ") + std::strerror(errno));
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) return bad("cannot read it");
-    const std::string text = buf.str();
+    const std::string& text = file.text;
 
     json doc;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+        doc = parseBounded(text);
+    } catch (const TooDeep&) {
+        return bad("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    } catch (const json::exception& e) {
+        // Every failure of the parser (syntax, a number out of range, ...) is damage, never a crash.
         return bad(text.empty() ? std::string("it is empty") : std::string("not valid JSON: ") + e.what());
     }
     if (!doc.is_object()) return bad("the top level is not an object");
@@ -106,14 +125,18 @@ ReadResult readStore(const fs::path& path) {
         const json& v = entry.begin().value();
         if (tag == "i") {
             if (!v.is_number_integer()) return bad(where + ".i: not an integer");
-            const long long n = v.get<long long>();
             if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(INT32_MAX))
                 return bad(where + ".i: out of the 32-bit range");
+            const long long n = v.get<long long>();
             if (n < INT32_MIN || n > INT32_MAX) return bad(where + ".i: out of the 32-bit range");
             r.values.emplace(key, static_cast<std::int32_t>(n));
         } else if (tag == "f") {
             if (v.is_number()) {
-                r.values.emplace(key, static_cast<float>(v.get<double>()));
+                const double d = v.get<double>();
+                // A finite double beyond the float range would silently become infinite.
+                if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+                    return bad(where + ".f: out of the 32-bit float range");
+                r.values.emplace(key, static_cast<float>(d));
             } else if (v == "nan") {
                 r.values.emplace(key, std::numeric_limits<float>::quiet_NaN());
             } else if (v == "inf" || v == "-inf") {
@@ -152,7 +175,14 @@ std::string errnoText(const char* what, const fs::path& path) {
 
 // Writes the whole text and forces it to the disk. Empty on success, else what failed.
 std::string writeDurably(const fs::path& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Created exclusively and never through a link: whatever sits at the temporary name (a leftover of a
+    // killed save, or a planted symlink) is removed, not written through.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kFlags, 0644);
+    if (fd < 0 && errno == EEXIST) {
+        if (::unlink(path.c_str()) != 0) return errnoText("cannot remove the old", path);
+        fd = ::open(path.c_str(), kFlags, 0644);
+    }
     if (fd < 0) return errnoText("cannot create", path);
     std::size_t done = 0;
     while (done < text.size()) {
@@ -191,8 +221,18 @@ fs::path directoryOf(const fs::path& file) { return file.has_parent_path() ? fil
 Settings::Settings(std::filesystem::path file, Log* log) : file_(std::move(file)), log_(log) { load(); }
 
 fs::path Settings::backupFile() const { return withSuffix(file_, ".bak"); }
-fs::path Settings::corruptFile() const { return withSuffix(file_, ".corrupt"); }
 fs::path Settings::tempFile() const { return withSuffix(file_, ".tmp"); }
+
+std::vector<fs::path> Settings::corruptFiles() const {
+    std::vector<fs::path> out;
+    const std::string prefix = file_.filename().string() + ".corrupt-";
+    std::error_code ec;
+    for (fs::directory_iterator it(directoryOf(file_), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(prefix)) out.push_back(it->path());
+    // The names carry the UTC time and a sequence number, so their order is their age.
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 std::string_view Settings::toString(LoadResult result) {
     switch (result) {
@@ -204,8 +244,42 @@ std::string_view Settings::toString(LoadResult result) {
             return "recovered from backup";
         case LoadResult::CorruptFellBackToDefaults:
             return "corrupt, fell back to defaults";
+        case LoadResult::Unreadable:
+            return "unreadable, running in memory";
     }
     return "?";
+}
+
+// Keeps a damaged file for whoever wants to look at it, under a name of its own, and the newest few only.
+bool Settings::moveAside(const fs::path& damaged) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    // Within one second, a sequence number after the highest already there keeps the names in age order.
+    const std::string base = file_.filename().string() + ".corrupt-" + stamp + "-";
+    int seq = 0;
+    for (const fs::path& p : corruptFiles()) {
+        const std::string name = p.filename().string();
+        if (!name.starts_with(base)) continue;
+        int n = 0;
+        const char* digits = name.c_str() + base.size();
+        if (std::from_chars(digits, name.c_str() + name.size(), n).ec == std::errc()) seq = std::max(seq, n + 1);
+    }
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".corrupt-%s-%03d", stamp, seq);
+    const fs::path target = withSuffix(file_, suffix);
+    std::error_code ec;
+    fs::rename(damaged, target, ec);
+    if (ec) {
+        error("settings: could not move the damaged file aside to " + target.string() + ": " + ec.message());
+        return false;
+    }
+    warn("settings: the damaged file is kept as " + target.string());
+    std::vector<fs::path> kept = corruptFiles();
+    for (std::size_t i = 0; i + kKeepCorrupt < kept.size(); ++i) fs::remove(kept[i], ec);
+    return true;
 }
 
 void Settings::load() {
@@ -215,6 +289,15 @@ void Settings::load() {
         values_ = std::move(main.values);
         loadResult_ = LoadResult::Loaded;
         fileIsGood_ = true;
+        return;
+    }
+    if (main.state == State::Unreadable) {
+        // Not damage: the file may be perfectly good and only out of reach now. Playing an older backup
+        // and saving over it would set progress back, so nothing is touched.
+        unreadable_ = true;
+        loadResult_ = LoadResult::Unreadable;
+        error("settings: " + file_.string() + " cannot be read (" + main.reason +
+              "); it is left as it is, and this session runs on defaults in memory without saving");
         return;
     }
 
@@ -238,12 +321,7 @@ void Settings::load() {
         }
     } else {
         warn("settings: " + file_.string() + " is damaged (" + main.reason + ")");
-        fs::rename(file_, corruptFile(), ec);
-        if (ec) {
-            error("settings: could not move the damaged file aside to " + corruptFile().string() + ": " + ec.message());
-        } else {
-            warn("settings: the damaged file is kept as " + corruptFile().string());
-        }
+        moveAside(file_);
     }
 
     ReadResult backup = readStore(backupFile());
@@ -267,21 +345,33 @@ const Settings::Value* Settings::find(std::string_view key) const {
     return it == values_.end() ? nullptr : &it->second;
 }
 
-int Settings::getInt(std::string_view key, int def) const {
+template <class T>
+const T* Settings::typed(std::string_view key, const char* typeName) const {
     const Value* v = find(key);
-    const auto* i = v ? std::get_if<std::int32_t>(v) : nullptr;
+    if (!v) return nullptr;
+    if (const T* t = std::get_if<T>(v)) return t;
+    // The game reads each key as one type. A value the game set itself as another type is its own
+    // business; one that came from the file means the file is not what this game wrote.
+    if (!changedKeys_.contains(key) && damagedKeys_.emplace(key).second) {
+        static constexpr const char* kNames[] = {"an integer", "a float", "a string"};
+        warn("settings: \"" + std::string(key) + "\" holds " + kNames[v->index()] + " where " + typeName +
+             " is read: the file is damaged; the default is used and the file will not become the backup");
+    }
+    return nullptr;
+}
+
+int Settings::getInt(std::string_view key, int def) const {
+    const auto* i = typed<std::int32_t>(key, "an integer");
     return i ? *i : def;
 }
 
 float Settings::getFloat(std::string_view key, float def) const {
-    const Value* v = find(key);
-    const auto* f = v ? std::get_if<float>(v) : nullptr;
+    const auto* f = typed<float>(key, "a float");
     return f ? *f : def;
 }
 
 std::string Settings::getString(std::string_view key, std::string_view def) const {
-    const Value* v = find(key);
-    const auto* s = v ? std::get_if<std::string>(v) : nullptr;
+    const auto* s = typed<std::string>(key, "a string");
     return s ? *s : std::string(def);
 }
 
@@ -300,6 +390,7 @@ void Settings::set(std::string_view key, Value v) {
     const auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), std::move(v));
+        changedKeys_.emplace(key);
         dirty_ = true;
         return;
     }
@@ -310,6 +401,7 @@ void Settings::set(std::string_view key, Value v) {
     const bool same = (a && b) ? floatBits(*a) == floatBits(*b) : it->second == v;
     if (same) return;
     it->second = std::move(v);
+    changedKeys_.emplace(key);
     dirty_ = true;
 }
 
@@ -323,51 +415,92 @@ void Settings::deleteKey(std::string_view key) {
     const auto it = values_.find(key);
     if (it == values_.end()) return;
     values_.erase(it);
+    changedKeys_.emplace(key);
     dirty_ = true;
 }
 
 void Settings::deleteAll() {
     if (values_.empty()) return;
+    for (const auto& [key, v] : values_) changedKeys_.emplace(key);
     values_.clear();
     dirty_ = true;
 }
 
+bool Settings::carriesDamage() const {
+    for (const std::string& key : damagedKeys_)
+        if (!changedKeys_.contains(key)) return true;
+    return false;
+}
+
+bool Settings::reportFailure(const std::string& why) {
+    // Once per kind of failure: the end-of-frame save retries while the store stays dirty.
+    if (why != lastFailure_) error("settings: could not save (" + why + "); the values stay in memory");
+    lastFailure_ = why;
+    ++failures_;
+    return false;
+}
+
+bool Settings::flushIfDue() { return flushIfDue(std::chrono::steady_clock::now()); }
+
+bool Settings::flushIfDue(std::chrono::steady_clock::time_point now) {
+    if (!dirty_) return true;
+    if (unreadable_ || (failures_ > 0 && now < nextAttempt_)) return false;
+    if (flush()) return true;
+    // 0.5 s, 1 s, 2 s, ... up to the maximum between attempts.
+    auto delay = kFirstRetryDelay * (1LL << std::min(failures_ - 1, 16));
+    nextAttempt_ = now + std::min<std::chrono::milliseconds>(delay, kMaxRetryDelay);
+    return false;
+}
+
 bool Settings::flush() {
     if (!dirty_) return true;
-    const fs::path dir = directoryOf(file_);
-    auto fail = [&](const std::string& why) {
-        // Once until a save succeeds: the engine retries every frame while the store stays dirty.
-        if (!failureLogged_) error("settings: could not save (" + why + "); the values stay in memory");
-        failureLogged_ = true;
+    if (unreadable_) {
+        // Said once, at load: the file that could not be read is never replaced.
         return false;
-    };
+    }
+    ++saveAttempts_;
+    const fs::path dir = directoryOf(file_);
 
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
+    if (ec) return reportFailure("cannot create " + dir.string() + ": " + ec.message());
 
-    if (const std::string err = writeDurably(tempFile(), serialise(values_)); !err.empty()) {
+    const std::string text = serialise(values_);
+    if (text.size() > kMaxFileBytes)
+        return reportFailure("the values take " + std::to_string(text.size()) + " bytes, more than the " +
+                             std::to_string(kMaxFileBytes) + " a settings file may hold");
+    if (const std::string err = writeDurably(tempFile(), text); !err.empty()) {
         ::unlink(tempFile().c_str());
-        return fail(err);
+        return reportFailure(err);
     }
-    // The file being replaced becomes the last good copy. A file we do not know to be good (one that could
-    // not be moved aside on load) must never take the place of a good backup.
-    if (fileIsGood_) {
+    if (fileIsGood_ && carriesDamage()) {
+        // A file with a wrong-typed value must not push the good backup out. The file as it was loaded
+        // goes aside once; the saves after it still carry the bad value and simply replace each other.
+        if (!damagedFileKept_) {
+            if (!moveAside(file_)) return reportFailure("cannot move the damaged " + file_.string() + " aside");
+            damagedFileKept_ = true;
+        }
+        fileIsGood_ = false;
+    } else if (fileIsGood_) {
+        // The file being replaced becomes the last good copy. A file we do not know to be good (one that
+        // could not be moved aside on load) must never take the place of a good backup.
         fs::rename(file_, backupFile(), ec);
         // Gone since we loaded it (removed by hand): nothing to keep, the save itself can go on.
         if (ec && ec != std::errc::no_such_file_or_directory)
-            return fail("cannot keep the backup " + backupFile().string() + ": " + ec.message());
+            return reportFailure("cannot keep the backup " + backupFile().string() + ": " + ec.message());
         fileIsGood_ = false;
     }
     fs::rename(tempFile(), file_, ec);
-    if (ec) return fail("cannot replace " + file_.string() + ": " + ec.message());
+    if (ec) return reportFailure("cannot replace " + file_.string() + ": " + ec.message());
     fileIsGood_ = true;
     if (!syncDirectory(dir) && !dirSyncWarned_) {
         dirSyncWarned_ = true;
         warn("settings: could not sync the directory " + dir.string() + ": " + std::strerror(errno));
     }
     dirty_ = false;
-    failureLogged_ = false;
+    if (!lastFailure_.empty()) info("settings: saved again after " + std::to_string(failures_) + " failed attempts");
+    lastFailure_.clear();
+    failures_ = 0;
     settingsSaved();
     return true;
 }

@@ -12,7 +12,7 @@ public:
     SettingsFlush(const SettingsFlush&) = delete;
     SettingsFlush& operator=(const SettingsFlush&) = delete;
 
-    void endFrame() override { settings_.flush(); }
+    void endFrame() override { settings_.flushIfDue(); }  // backs off while saves fail
 
 private:
     Engine& engine_;

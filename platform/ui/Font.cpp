@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
+#include "platform/services/RegularFile.h"
 
 namespace nb {
 
@@ -37,14 +38,9 @@ bool looksLikeFont(const std::vector<unsigned char>& d) {
 }
 
 std::vector<unsigned char> readFile(const std::filesystem::path& file, const std::string& name) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) throw ContentError("font \"" + name + "\": cannot open " + file.filename().string());
-    // In one read: a character at a time was a tenth of a headless launch.
-    std::vector<unsigned char> bytes(size_t(in.tellg()));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
-        throw ContentError("font \"" + name + "\": cannot read " + file.filename().string());
-    return bytes;
+    const FileRead read = readRegularFile(file, 64u << 20);
+    if (!read) throw ContentError("font \"" + name + "\": cannot read " + file.filename().string() + ": " + read.error);
+    return {read.text.begin(), read.text.end()};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -191,6 +193,39 @@ TEST(DirectorMenu, TextsFollowTheStoredLevelNumberAndADamagedOneStartsAgainAtOne
         EXPECT_EQ(s.player->menuLevelLabel->text, "Level 1");
         EXPECT_TRUE(startsWith(levelInstance(s)->name, "Level1"));
     }
+}
+
+// The level number is a 32-bit integer in the store: at the largest value it stays there, both in the
+// next-level text and when that level is completed.
+TEST(DirectorProgress, TheLevelNumberStopsAtTheLargestValue) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    DirectorScene s({.storedLevel = kMax});
+    s.start();
+    EXPECT_EQ(s.player->menuLevelLabel->text, "Level 2147483647");
+    EXPECT_EQ(s.player->barNextLevelLabel->text, "2147483647");
+    s.frames(1);
+    s.press();
+    GameDirector::state().levelProgress = 3.f;
+    GameDirector::state().finishReachedReport = true;
+    s.frames(1);
+    s.runFor(5.2);
+    EXPECT_EQ(s.settings.getInt("LEVEL_INDEX"), kMax);
+    EXPECT_EQ(GameDirector::state().levelNumber, kMax);
+}
+
+// "Duration: " is wall-clock time between the director's creation and its start, not frames run.
+TEST(DirectorStartUp, DurationIsRealTime) {
+    DirectorScene s;
+    s.start();
+    bool found = false;
+    for (const std::string& line : s.log.lines())
+        if (const auto at = line.find("Duration: "); at != std::string::npos) {
+            found = true;
+            const float d = std::stof(line.substr(at + 10));
+            EXPECT_GT(d, 0.f) << line;
+            EXPECT_LT(d, 60.f) << line;
+        }
+    EXPECT_TRUE(found);
 }
 
 // Level n uses template (n - 1) mod L and colour theme (n - 1) mod 5; material 1 changes in theme 2 only.

@@ -1,6 +1,9 @@
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string_view>
+#include <sys/stat.h>
 
 #include "platform/content/ContentLoader.h"
 #include "platform/core/Engine.h"
@@ -15,10 +18,20 @@ struct Style {
 };
 void Style::reflect(TypeBuilder<Style>& t) { t.field("text", &Style::text).field("size", &Style::size); }
 
+enum class Mode { Off, On };
+}  // namespace
+template <>
+struct EnumNames<Mode> {
+    static constexpr std::array<std::string_view, 2> names{"Off", "On"};
+};
+namespace {
+
 class Widget : public Behaviour {
     NB_COMPONENT(Widget)
 public:
     int count = 0;
+    Mode mode = Mode::Off;
+    int pool = 0;
     std::string type;  // a field that shares its name with the key that names the class
     float speed = 0;
     std::string label;
@@ -41,6 +54,9 @@ public:
 NB_DEFINE_COMPONENT(Widget)
 void Widget::reflect(TypeBuilder<Widget>& t) {
     t.field("count", &Widget::count)
+        .field("mode", &Widget::mode)
+        .field("pool", &Widget::pool)
+        .range(0, 100)
         .field("type", &Widget::type)
         .field("speed", &Widget::speed)
         .field("label", &Widget::label)
@@ -157,6 +173,63 @@ TEST_F(ContentLoaderTest, EachKindOfErrorNamesTheFileAndThePlace) {
         std::string err = loadError(c.scene);
         EXPECT_NE(err.find(c.expected), std::string::npos) << "got: " << err << "\nwanted: " << c.expected;
     }
+}
+
+// Hostile content: each gets one error naming the file and the place, never a crash, a hang or a
+// silently wrong value.
+TEST_F(ContentLoaderTest, HostileContentIsRefusedWithItsPlace) {
+    auto widget = [](const std::string& fields) {
+        return R"({"objects": [{"components": [{"type": "Widget", )" + fields + "}]}]}";
+    };
+    auto nested = [](int depth) {
+        std::string s = R"({"objects": [)";
+        for (int i = 0; i < depth; ++i) s += R"({"children": [)";
+        for (int i = 0; i < depth; ++i) s += "]}";
+        return s + "]}";
+    };
+    // Nine small files, each instancing the next ten times: a billion objects if expanded.
+    for (int i = 1; i <= 9; ++i) {
+        std::string children;
+        for (int k = 0; k < 10; ++k)
+            children +=
+                std::string(k ? ", " : "") + R"({"instance": "templates/bomb)" + std::to_string(i + 1) + R"(.json"})";
+        write("templates/bomb" + std::to_string(i) + ".json", R"({"children": [)" + children + "]}");
+    }
+    write("templates/bomb10.json", R"({"name": "leaf"})");
+    ASSERT_EQ(::mkfifo((root / "templates/fifo.json").c_str(), 0644), 0);
+    write("templates/bad.json", R"({"components": [{"type": "Widget", "cuont": 1}]})");
+
+    const struct {
+        std::string scene;
+        const char* expected;
+    } cases[] = {
+        {widget(R"("count": 4e999)"), "scene.json: invalid JSON: number overflow"},
+        {widget(R"("count": 18446744073709551615)"),
+         "scene.json: /objects/0/components/0/count: 18446744073709551615 is out of range"},
+        {widget(R"("count": 2147483648)"), "scene.json: /objects/0/components/0/count: 2147483648 is out of range"},
+        {widget(R"("speed": 1e39)"), "scene.json: /objects/0/components/0/speed: 1e+39 is not a finite number"},
+        {widget(R"("offset": [0, 1e39, 0])"), "scene.json: /objects/0/components/0/offset/1: 1e+39 is not a finite"},
+        {widget(R"("tint": [-1e39, 0, 0])"), "scene.json: /objects/0/components/0/tint/0: -1e+39 is not a finite"},
+        {widget(R"("mode": 7)"), "scene.json: /objects/0/components/0/mode: 7 is not a value of this enumeration"},
+        {widget(R"("mode": -1)"), "scene.json: /objects/0/components/0/mode: -1 is not a value of this enumeration"},
+        {widget(R"("pool": 1000000)"), "scene.json: /objects/0/components/0/pool: 1000000 is out of range (0 to 100)"},
+        {nested(100), "scene.json: /objects/0/children/0/children/0/"},
+        {nested(30000), "objects are nested more than 64 deep"},
+        {R"({"objects": [{"instance": "templates/bomb1.json"}]})", "objects (templates instancing templates multiply)"},
+        {R"({"objects": [{"instance": "templates/fifo.json"}]})",
+         "templates/fifo.json: cannot read the file: it is a FIFO, not a file"},
+        {widget(R"("prefab": {"template": "templates/bad.json"})"),
+         R"(unknown field "cuont" of Widget (used by scene.json: /objects/0/components/0/prefab/template))"},
+    };
+    for (const auto& c : cases) {
+        std::string err = loadError(c.scene);
+        EXPECT_NE(err.find(c.expected), std::string::npos)
+            << "got: " << err.substr(0, 400) << "\nwanted: " << c.expected;
+    }
+    EXPECT_NE(loadError(nested(100)).find("nested more than 64"), std::string::npos);
+    EXPECT_NE(loadError(R"({"objects": [{"instance": "templates/bomb1.json"}]})").find("templates/bomb"),
+              std::string::npos)
+        << "the budget error names a file";
 }
 
 TEST_F(ContentLoaderTest, ATemplateThatContainsItselfIsRefused) {

@@ -97,11 +97,22 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         const char* says;
     };
     const Case cases[] = {
-        {"press 1 2", "expected a frame number"},     {"0 press 1 2", "frames count from 1"},
-        {"-3 press 1 2", "expected a frame number"},  {"2", "missing the event"},
-        {"2 jump 1 2", "unknown event \"jump\""},     {"2 press 10", "press takes X Y"},
-        {"2 move 1 2 3", "move takes X Y"},           {"2 tap 1 abc", "expected a number, found \"abc\""},
-        {"2 keydown flarp", "unknown key \"flarp\""}, {"2 keyup", "keyup takes a key name"},
+        {"press 1 2", "expected a frame number"},
+        {"0 press 1 2", "frames count from 1"},
+        {"-3 press 1 2", "expected a frame number"},
+        {"2", "missing the event"},
+        {"2 jump 1 2", "unknown event \"jump\""},
+        {"2 press 10", "press takes X Y"},
+        {"2 move 1 2 3", "move takes X Y"},
+        {"2 tap 1 abc", "expected a number, found \"abc\""},
+        {"2 keydown flarp", "unknown key \"flarp\""},
+        {"2 keyup", "keyup takes a key name"},
+        // Frames a run could never reach, or that would wrap a tap's release round to frame 0.
+        {"2147483648 press 1 2", "is beyond the last frame"},
+        {"18446744073709551615 tap 1 2", "is beyond the last frame"},
+        {"99999999999999999999999 press 1 2", "is beyond the last frame"},
+        {"2 press nan 5", "expected a number, found \"nan\""},
+        {"2 move 1 inf", "expected a number, found \"inf\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -128,6 +139,32 @@ TEST(InputScript, FileErrorsNameThePath) {
         EXPECT_EQ(std::string(e.what()).rfind(path.string() + ":2: ", 0), 0u) << e.what();
     }
     EXPECT_THROW(ScriptedInputSource::fromFile(dir / "missing.input"), ContentLoadError);
+}
+
+// A device or a FIFO never ends; a huge file is refused before it is read.
+TEST(InputScript, OnlyARegularFileOfBoundedSizeIsRead) {
+    test::TempDir dir;
+    const auto big = dir / "big.input";
+    std::ofstream(big) << "1 tap 3 4\n";
+    std::filesystem::resize_file(big, ScriptedInputSource::kMaxFileBytes + 1);
+    const struct {
+        std::filesystem::path path;
+        const char* says;
+    } cases[] = {
+        {"/dev/zero", "it is a device, not a file"},
+        {dir.path(), "it is a directory, not a file"},
+        {big, "allowed"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ScriptedInputSource::fromFile(c.path);
+            ADD_FAILURE() << c.path << " accepted";
+        } catch (const ContentLoadError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.path.string() + ": cannot read the input script: ", 0), 0u)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(InputTest, SecondFingerIsIgnoredWithMultiTouchOff) {

@@ -1,5 +1,7 @@
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -107,6 +109,32 @@ TEST_F(AnalyticsTest, AWriteFailureIsLoggedOnceAndTheGameGoesOn) {
     EXPECT_EQ(analytics.sink().size(), 3u);
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.contains("analytics"));
+}
+
+TEST_F(AnalyticsTest, ALinkAtTheEventFileIsNotAppendedThrough) {
+    const auto victim = dir / "victim.txt";
+    std::ofstream(victim) << "precious";
+    std::filesystem::create_symlink(victim, dir / "analytics.jsonl");
+    Analytics analytics(&log, &clock);
+    analytics.initialize(dir.path(), "1.0", "s");
+    analytics.progressionEvent(ProgressionStatus::Start, "LEVEL_1", std::nullopt, 0);
+    analytics.flush();
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    EXPECT_TRUE(log.contains("symbolic link"));
+}
+
+// A long session keeps a bounded number of events in memory; the counts stay exact.
+TEST_F(AnalyticsTest, TheInMemorySinkIsBounded) {
+    Analytics analytics(&log, &clock);
+    const int n = int(Analytics::kSinkLimit) * 3;
+    for (int i = 0; i < n; ++i) analytics.progressionEvent(ProgressionStatus::Start, "LEVEL_1", std::nullopt, i);
+    analytics.progressionEvent(ProgressionStatus::Complete, "LEVEL_1", std::nullopt, -1);
+    EXPECT_EQ(analytics.sink().size(), Analytics::kSinkLimit);
+    EXPECT_EQ(analytics.sink().back().score, -1);
+    EXPECT_EQ(analytics.count(ProgressionStatus::Start), std::uint64_t(n));
+    EXPECT_EQ(analytics.count(ProgressionStatus::Complete), 1u);
+    EXPECT_EQ(analytics.count(ProgressionStatus::Fail), 0u);
 }
 
 TEST(AnalyticsLine, LabelsThatAreNotUtf8StillGiveValidJson) {

@@ -1,5 +1,8 @@
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -55,7 +58,42 @@ TEST(Log, AnUnopenableFileIsReportedAndLoggingGoesOn) {
     EXPECT_FALSE(log.openFile(dir.path()));  // a directory cannot be opened as the log file
     log.info("still here");
     EXPECT_TRUE(log.contains("cannot open log file"));
+    EXPECT_TRUE(log.contains("Is a directory")) << "the reason";
     EXPECT_TRUE(log.contains("still here"));
+}
+
+TEST(Log, ALinkAtTheLogFileIsNotAppendedThrough) {
+    test::TempDir dir;
+    const auto victim = dir / "victim.txt";
+    std::ofstream(victim) << "precious";
+    std::filesystem::create_symlink(victim, dir / "numberball.log");
+    Log log;
+    log.setEcho(false);
+    EXPECT_FALSE(log.openFile(dir / "numberball.log"));
+    log.info("hello");
+    EXPECT_TRUE(log.contains("it is a symbolic link"));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+}
+
+// Damaged files get quoted in messages; the log itself stays valid UTF-8 text, one line per message.
+TEST(Log, BytesThatAreNotTextAreEscaped) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain ünïcødé €", "plain ünïcødé €"},
+        {"tab\tkept", "tab\tkept"},
+        {std::string("bad \xff\xfe end"), "bad \\xFF\\xFE end"},
+        {std::string("cut \xe2\x82"), "cut \\xE2\\x82"},
+        {std::string("overlong \xc0\xaf"), "overlong \\xC0\\xAF"},
+        {std::string("surrogate \xed\xa0\x80"), "surrogate \\xED\\xA0\\x80"},
+        {std::string("line\nbreak\r\0nul", 15), "line\\x0Abreak\\x0D\\x00nul"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Log::escaped(c.in), c.out);
+    Log log;
+    log.setEcho(false);
+    log.warn(std::string("settings: \xff"));
+    EXPECT_EQ(log.lines().back(), "[warn] settings: \\xFF");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <signal.h>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,7 +70,6 @@ TEST_F(SettingsTest, EachTypeSurvivesAReloadAsItsOwnType) {
     EXPECT_EQ(s.getInt("MIN"), std::numeric_limits<int>::min());
     EXPECT_EQ(s.getInt("MAX"), std::numeric_limits<int>::max());
     EXPECT_EQ(s.getFloat("WHOLE"), 3.0f);
-    EXPECT_EQ(s.getInt("WHOLE", -1), -1);  // 3.0 stays a float
     EXPECT_EQ(s.getFloat("TENTH"), 0.1f);
     EXPECT_TRUE(std::isnan(s.getFloat("NAN")));
     EXPECT_EQ(s.getFloat("NEG_INF"), -std::numeric_limits<float>::infinity());
@@ -77,6 +78,7 @@ TEST_F(SettingsTest, EachTypeSurvivesAReloadAsItsOwnType) {
     EXPECT_EQ(s.getString("EMPTY", "def"), "");
     EXPECT_EQ(s.getString("ODD"), "quote \" backslash \\ newline \n tab \t ünïcødé");
     EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(s.getInt("WHOLE", -1), -1);  // 3.0 stays a float
 }
 
 TEST_F(SettingsTest, ReadingAsAnotherTypeGivesTheDefault) {
@@ -163,6 +165,11 @@ const Damage kDamages[] = {
      }},
     {"WrongShape", [](const std::string&) { return std::string(R"({"format":1,"values":[1,2,3]})"); }},
     {"NewerFormat", [](const std::string&) { return std::string(R"({"format":7,"values":{},"checksum":"0"})"); }},
+    // The parser's range error, not only its syntax errors.
+    {"NumberBeyondADouble",
+     [](const std::string&) { return std::string(R"({"format":1,"values":{"A":{"f":4e999}},"checksum":"0"})"); }},
+    {"DeepNesting", [](const std::string&) { return std::string(100000, '['); }},
+    {"LargerThanAnyRealFile", [](const std::string&) { return std::string(Settings::kMaxFileBytes + 1, '['); }},
 };
 
 class SettingsDamage : public SettingsTest, public ::testing::WithParamInterface<std::tuple<Damage, bool>> {};
@@ -198,7 +205,9 @@ TEST_P(SettingsDamage, FallsBackMovesTheFileAsideAndKeepsTheBackup) {
         }
         EXPECT_TRUE(log.contains("settings.json is damaged"));
         EXPECT_FALSE(s.dirty());
-        EXPECT_EQ(readFile(file().string() + ".corrupt"), damaged);  // nothing silently lost
+        const auto aside = s.corruptFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), damaged);  // nothing silently lost
     }
     // Loading again, with nothing changed, neither writes defaults nor touches the backup.
     {
@@ -267,6 +276,146 @@ TEST_F(SettingsTest, AFailedSaveKeepsTheValuesAndRetries) {
     EXPECT_TRUE(s.flush());
     EXPECT_FALSE(s.dirty());
     EXPECT_EQ(Settings(blocker / "sub/settings.json", &log).getInt("COINS"), 30);
+}
+
+// ---- Hostile files and failing disks -----------------------------------------------------------------
+
+// A valid file in which a key holds another type than the game reads it as: the game sees the default,
+// the key is named in the log, and the good backup is never pushed out by that file.
+TEST_F(SettingsTest, AWrongTypedValueIsDamageThatNeverBecomesTheBackup) {
+    {
+        Settings s = open();
+        s.setInt("LEVEL_INDEX", 7);
+        ASSERT_TRUE(s.flush());
+        s.setString("LEVEL_INDEX", "8");  // what a hand edit or another program might leave
+        ASSERT_TRUE(s.flush());
+    }
+    const std::string goodBackup = readFile(file().string() + ".bak");
+    const std::string damaged = readFile(file());
+    {
+        Settings s = open();
+        EXPECT_EQ(s.loadResult(), LoadResult::Loaded);
+        EXPECT_EQ(s.getInt("LEVEL_INDEX", 1), 1);
+        EXPECT_EQ(s.getInt("LEVEL_INDEX", 1), 1);
+        EXPECT_EQ(log.count(Log::Level::Warn), 1u) << "once per key";
+        EXPECT_TRUE(log.contains("\"LEVEL_INDEX\" holds a string where an integer is read"));
+        s.setInt("COIN_SCORE", 5);
+        ASSERT_TRUE(s.flush());
+        s.setInt("COIN_SCORE", 6);
+        ASSERT_TRUE(s.flush());
+        EXPECT_EQ(readFile(file().string() + ".bak"), goodBackup);
+        const auto aside = s.corruptFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), damaged);
+        // Once the game writes the key itself, the file is sound again and rotates as usual.
+        s.setInt("LEVEL_INDEX", 1);
+        ASSERT_TRUE(s.flush());
+        s.setInt("COIN_SCORE", 7);
+        ASSERT_TRUE(s.flush());
+        EXPECT_NE(readFile(file().string() + ".bak"), goodBackup);
+    }
+    // A key the game itself set as another type is not damage.
+    log.clear();
+    Settings s = open();
+    s.setString("NAME", "x");
+    EXPECT_EQ(s.getInt("NAME", -1), -1);
+    EXPECT_EQ(log.count(Log::Level::Warn), 0u);
+}
+
+// What cannot be read is not damage: it is left exactly as it is, nothing older is played over it, and
+// nothing is saved over it.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsKeptAndNotSavedOver) {
+    {
+        Settings s = open();
+        s.setInt("LEVEL_INDEX", 3);
+        ASSERT_TRUE(s.flush());
+        s.setInt("LEVEL_INDEX", 4);
+        ASSERT_TRUE(s.flush());
+    }
+    const std::string before = readFile(file()), backup = readFile(file().string() + ".bak");
+    ::chmod(file().c_str(), 0);
+    // Root reads anything: drop to an unprivileged user in a child to meet the permission error.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+        Log quiet;
+        quiet.setEcho(false);
+        Settings s(file(), &quiet);
+        int code = 0;
+        if (s.loadResult() != LoadResult::Unreadable) code |= 1;
+        if (s.getInt("LEVEL_INDEX", 1) != 1) code |= 2;
+        s.setInt("LEVEL_INDEX", 2);
+        if (s.flush() || s.flushIfDue()) code |= 4;
+        if (!quiet.contains("Permission denied") || !quiet.contains("left as it is")) code |= 8;
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::chmod(file().c_str(), 0644);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 90) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // (The test directory must be reachable by that user for the open to reach the file's own mode.)
+    EXPECT_EQ(readFile(file()), before);
+    EXPECT_EQ(readFile(file().string() + ".bak"), backup);
+    EXPECT_TRUE(open().corruptFiles().empty());
+}
+
+TEST_F(SettingsTest, ADirectoryInPlaceOfTheFileIsNamedAndLeftAlone) {
+    fs::create_directories(file() / "inside");
+    Settings s = open();
+    EXPECT_EQ(s.loadResult(), LoadResult::Unreadable);
+    EXPECT_TRUE(log.contains("it is a directory, not a file"));
+    EXPECT_FALSE(log.contains("empty"));
+    s.setInt("A", 1);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(s.getInt("A"), 1);
+    EXPECT_TRUE(fs::is_directory(file() / "inside"));
+    EXPECT_EQ(log.count(Log::Level::Error), 1u);
+}
+
+TEST_F(SettingsTest, TheLastFewDamagedFilesAreKept) {
+    fs::create_directories(file().parent_path());
+    for (int i = 0; i < Settings::kKeepCorrupt + 3; ++i) {
+        writeFile(file(), "damaged " + std::to_string(i));
+        EXPECT_EQ(open().loadResult(), LoadResult::CorruptFellBackToDefaults);
+    }
+    const auto kept = open().corruptFiles();
+    ASSERT_EQ(kept.size(), size_t(Settings::kKeepCorrupt));
+    for (int i = 0; i < Settings::kKeepCorrupt; ++i)
+        EXPECT_EQ(readFile(kept[size_t(i)]), "damaged " + std::to_string(i + 3)) << "oldest removed first";
+}
+
+// Links planted where the store writes its temporary file are replaced, never written through.
+TEST_F(SettingsTest, APlantedLinkAtTheTemporaryFileIsNotFollowed) {
+    fs::create_directories(file().parent_path());
+    const fs::path victim = dir / "victim.txt";
+    writeFile(victim, "precious");
+    fs::create_symlink(victim, file().string() + ".tmp");
+    Settings s = open();
+    s.setInt("A", 1);
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(file()));
+    EXPECT_EQ(open().getInt("A"), 1);
+}
+
+// The end-of-frame save backs off after a failure and says so once, not once per frame.
+TEST_F(SettingsTest, FailedEndOfFrameSavesBackOff) {
+    const fs::path blocker = dir / "blocker";
+    writeFile(blocker, "x");
+    Settings s(blocker / "sub/settings.json", &log);
+    s.setInt("COINS", 30);
+    auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    for (int frame = 0; frame < 3000; ++frame, t += std::chrono::microseconds(16667)) EXPECT_FALSE(s.flushIfDue(t));
+    EXPECT_LE(s.saveAttempts(), 12u) << "50 s of frames on a failing disk";
+    EXPECT_GE(s.saveAttempts(), 4u) << "it still retries";
+    EXPECT_EQ(log.count(Log::Level::Error), 1u);
+    fs::remove(blocker);
+    t += Settings::kMaxRetryDelay;
+    EXPECT_TRUE(s.flushIfDue(t));
+    EXPECT_TRUE(log.contains("saved again"));
 }
 
 // A child process saves a counter in a loop and is killed at random moments. Whatever moment the kill
