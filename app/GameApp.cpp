@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include <SDL2/SDL.h>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -8,10 +9,12 @@
 #include <thread>
 
 #include "app/AutoPlayer.h"
+#include "app/ContactSheet.h"
 #include "app/GameHooks.h"
 #include "app/ObjectDump.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/content/ContentLoader.h"
+#include "platform/core/AppFocus.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -61,8 +64,8 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
     if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
     if (options_.contentDir.empty()) options_.contentDir = findContentDir();
     if (options_.headless) {
-        options_.audioDevice = false;
-        if (options_.screenshot.empty()) options_.render = false;
+        options_.audioDevice = options_.headlessAudio;
+        if (options_.screenshot.empty() && options_.contactSheet.empty()) options_.render = false;
     }
 }
 
@@ -97,14 +100,14 @@ void GameApp::boot() {
     analytics_ = std::make_unique<Analytics>(log_.get(), clock_.get());
     // The director initialises it at start-up, in the data directory beside the settings file.
 
-    if (options_.headless) {
-        // No device, no desktop: offscreen GL for screenshots, silent audio.
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-    }
+    // A headless run draws offscreen (the window asks SDL for that driver itself) and plays into the
+    // null audio backend; it leaves the process environment alone, so a window opened after it in the
+    // same process (the auto-player solves levels headless first) is a real window.
     if (options_.render) {
         WindowOptions wo;
         wo.offscreen = options_.headless;
+        wo.width = options_.windowWidth;
+        wo.height = options_.windowHeight;
         std::string error;
         window_ = Window::tryCreate(wo, &error);
         if (!window_) log_->warn("no window could be opened (" + error + "); running without drawing");
@@ -135,6 +138,7 @@ void GameApp::boot() {
     renderer_ = std::make_unique<Renderer>(*engine_, window_ ? RenderBackend::OpenGL : RenderBackend::Null);
     AudioSystem::Config ac;
     ac.backend = options_.audioDevice ? AudioSystem::Backend::Auto : AudioSystem::Backend::Null;
+    ac.clockedByFrames = options_.headless;  // a recording of a headless run lines up with its frames
     audio_ = std::make_unique<AudioSystem>(*engine_, ac);
     settingsFlush_ = std::make_unique<SettingsFlush>(*engine_, *settings_);
     // The frame's systems, in frame order (each hook runs over them in this order): the input polls first;
@@ -169,10 +173,14 @@ bool GameApp::step() {
             sdlInput_->setPixelScale(scale.x, scale.y);
         }
         if (!open) return false;
-        if (window_->paused()) return true;  // no frame while hidden; time does not jump on return
+        AppFocus::set(window_->focused());
+        // No frame while hidden; time does not jump on return. While only the focus is away the frames
+        // go on with time stopped, so the pause sign is drawn over the still game.
+        if (window_->paused() && !window_->visibleWithoutFocus()) return true;
     }
-    if (autoDriver_) autoDriver_->beforeFrame(*this);
-    engine_->frame(autoDriver_ ? 1.0 / 60 : options_.frameTime);
+    if (autoDriver_ && !(window_ && window_->paused())) autoDriver_->beforeFrame(*this);
+    const bool stopped = window_ && window_->paused();
+    engine_->frame(stopped ? 0.0 : autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
     if (window_) window_->swap();
     return true;
@@ -183,7 +191,17 @@ int GameApp::run() {
     if (options_.headless) {
         int frames = options_.frames;
         if (frames < 0) frames = script_ ? int(script_->lastFrame()) + 300 : 600;
-        for (int i = 0; i < frames; ++i) step();
+        ContactSheet sheet(8, 3);
+        const int every = std::max(int(std::lround(options_.sheetEvery / options_.frameTime)), 1);
+        for (int i = 0; i < frames; ++i) {
+            step();
+            if (!options_.contactSheet.empty() && renderer_ && (i + 1) % every == 0) sheet.add(*renderer_);
+        }
+        if (!options_.contactSheet.empty()) {
+            std::string error;
+            if (!sheet.write(options_.contactSheet, &error))
+                log_->error("could not write the contact sheet " + options_.contactSheet.string() + ": " + error);
+        }
         if (!options_.screenshot.empty() && !saveScreenshot(options_.screenshot))
             log_->error("could not write the screenshot " + options_.screenshot.string());
     } else {

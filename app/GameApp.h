@@ -37,14 +37,19 @@ struct AppOptions {
     std::filesystem::path dataDir;     // empty: the user's data directory
     std::filesystem::path contentDir;  // empty: found beside the executable or in the source tree
     std::filesystem::path inputScript;
-    std::filesystem::path screenshot;      // headless: written after the last frame
+    std::filesystem::path screenshot;    // headless: written after the last frame
+    std::filesystem::path contactSheet;  // headless: a grid of frames, one every sheetEvery seconds
+    double sheetEvery = 0.5;
+    int windowWidth = 390;  // logical pixels: a phone held upright
+    int windowHeight = 844;
     std::filesystem::path dumpState;       // written when the run ends
     std::vector<std::string> dumpObjects;  // names of scene objects whose state the dump adds
     std::string scene = "scenes/main.json";
     bool showFps = false;
-    int startLevel = 0;       // > 0: stored as "LEVEL_INDEX" before the game starts
-    bool render = true;       // headless runs draw offscreen only when a screenshot is asked for
-    bool audioDevice = true;  // headless runs never open one
+    int startLevel = 0;          // > 0: stored as "LEVEL_INDEX" before the game starts
+    bool render = true;          // headless runs draw offscreen only when a screenshot is asked for
+    bool audioDevice = true;     // headless runs open one only when headlessAudio asks
+    bool headlessAudio = false;  // headless: play through the audio device, clocked by the frames
     bool echoLog = true;
     double frameTime = 1.0 / 60;                                      // headless fixed frame time
     std::optional<std::chrono::system_clock::time_point> fixedClock;  // tests fix the local date

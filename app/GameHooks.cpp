@@ -10,6 +10,7 @@
 #include "camera/Register.h"
 #include "director/GameDirector.h"
 #include "director/Register.h"
+#include "feedback/BallFeel.h"
 #include "feedback/FloatingText.h"
 #include "feedback/FramesPerSecond.h"
 #include "feedback/Register.h"
@@ -130,6 +131,14 @@ nlohmann::json dumpGameState(Engine& engine) {
                      {"locked", b->inputLocked},
                      {"position", vec(b->transform().position())},
                      {"label", std::string(b->labelText())}};
+        if (auto* feel = b->gameObject().getComponent<BallFeel>()) {
+            const BallFeel::Counts& c = feel->counts();
+            j["ball"]["feel"] = {{"merges", c.merges},
+                                 {"knocks", c.knocks},
+                                 {"hits", c.hits},
+                                 {"refused", c.refused},
+                                 {"ready", feel->readyShown()}};
+        }
     } else {
         j["ball"] = nullptr;
     }

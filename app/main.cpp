@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
@@ -18,12 +19,20 @@ int runCommandLine(int argc, char** argv) {
     int autoplayLevels = 0;
     cli.add_flag("--headless", o.headless, "Run without a window or an audio device, at a fixed frame time");
     cli.add_option("--frames", o.frames, "Headless: number of frames to run");
+    cli.add_flag("--audio", o.headlessAudio,
+                 "Headless: play through the audio device, in step with the frames (SDL_AUDIODRIVER=disk records it)");
     cli.add_option("--seed", o.seed,
                    "Seed of the random generator (a run with a seed and an input script repeats exactly)");
     cli.add_option("--data-dir", dataDir, "Where the settings file, the log and analytics.jsonl live");
     cli.add_option("--content", contentDir, "The content folder");
     cli.add_option("--input", input, "A scripted input file (see README)")->check(CLI::ExistingFile);
     cli.add_option("--screenshot", screenshot, "Write what the player sees after the last frame, as PNG");
+    std::string size;
+    cli.add_option("--size", size, "Window size in logical pixels, WxH (default 390x844)");
+    std::string sheet;
+    cli.add_option("--contact-sheet", sheet, "Headless: write a grid of frames of the run, as PNG");
+    cli.add_option("--sheet-every", o.sheetEvery, "Seconds between two frames of the contact sheet (default 0.5)")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--dump-state", dump, "Write the game's state as JSON when the run ends");
     cli.add_option("--dump-object", o.dumpObjects,
                    "Add the state of the scene objects of this name to the state dump (repeatable)");
@@ -46,6 +55,18 @@ int runCommandLine(int argc, char** argv) {
     o.inputScript = input;
     o.screenshot = screenshot;
     o.dumpState = dump;
+    o.contactSheet = sheet;
+    if (!size.empty()) {
+        int w = 0, h = 0;
+        char x = 0;
+        std::istringstream in(size);
+        if (!(in >> w >> x >> h) || x != 'x' || w < 64 || h < 64 || w > 8192 || h > 8192 || !in.eof()) {
+            std::cerr << "error: --size takes WxH, e.g. 320x568 (64 to 8192 each), not \"" << size << "\"\n";
+            return 2;
+        }
+        o.windowWidth = w;
+        o.windowHeight = h;
+    }
 
     try {
         if (*validate) {

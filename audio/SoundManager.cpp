@@ -95,10 +95,10 @@ void SoundManager::showSwitch(bool on) {
     image->sprite = sprite;
 }
 
-void SoundManager::playClip(const std::shared_ptr<AudioClip>& clip) {
+void SoundManager::playEffect(const std::shared_ptr<AudioClip>& clip, float volumeScale, float pitchScale) {
     AudioSource* source = state().effectsSource.get();
     if (!state().soundOn || !source || !clip) return;
-    source->playOneShot(clip);
+    source->playOneShot(clip, volumeScale, pitchScale);
 }
 
 void SoundManager::playLevelCompleteClip() { playClip(state().levelCompleteClip); }

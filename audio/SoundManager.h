@@ -50,9 +50,12 @@ public:
     static void playJumpClip();
     static void playFruitSplashClip();
     static void playWaterSplashObjectCollectClip();  // no clip slot: silent
+    // Any other clip through the same source and switch (the game-feel sounds), at a volume and pitch
+    // relative to the source's.
+    static void playEffect(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1.f, float pitchScale = 1.f);
 
 private:
-    static void playClip(const std::shared_ptr<AudioClip>& clip);
+    static void playClip(const std::shared_ptr<AudioClip>& clip) { playEffect(clip); }
     void showSwitch(bool on);
 };
 

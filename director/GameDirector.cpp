@@ -293,15 +293,17 @@ void GameDirector::update() {
 void GameDirector::handlePointer() {
     Input* in = engine().services().input;
     if (!in) return;
-    // Any press counts, also one on a button of the in-game panel, so the raw pointer is read.
-    if (in->rawMouseButtonDown(0) && (inGamePanel->activeInHierarchy() || state().runInProgress)) {
+    // A press that an interface button took belongs to that button: it neither starts a run nor holds
+    // the ball (a tap on the sound switch only switches sound; a one-frame click on retry, which acts
+    // on release, is not also read as this frame's starting tap).
+    if (in->getMouseButtonDown(0) && (inGamePanel->activeInHierarchy() || state().runInProgress)) {
         if (state().runInProgress && !state().celebrating) state().pointerHeld = true;
         if (inGamePanel->activeInHierarchy() && !session.runEnding && !state().runInProgress) {
             tapToPlayLabel->gameObject().setActive(false);
             playGame();
         }
     }
-    if (in->rawMouseButtonUp(0) && state().runInProgress && !state().celebrating) state().pointerHeld = false;
+    if (in->getMouseButtonUp(0) && state().runInProgress && !state().celebrating) state().pointerHeld = false;
 }
 
 void GameDirector::playGame() {

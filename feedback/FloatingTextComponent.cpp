@@ -62,6 +62,7 @@ void FloatingTextComponent::play(const TextStyle& style, Vec3 pos, std::string_v
     rectOf(label, "label");  // the animation moves it; fail here, before the text is in use
     label.font = style.font;
 
+    iconShown_ = style.useIcon;
     if (style.useIcon) {
         UiImage& img = *icon;
         img.setEnabled(true);
@@ -96,7 +97,6 @@ void FloatingTextComponent::play(const TextStyle& style, Vec3 pos, std::string_v
 
     gameObject().setActive(true);
     animating_ = true;
-    finished_ = false;
     startRoutine(animate());
 }
 
@@ -135,6 +135,8 @@ Routine FloatingTextComponent::animate() {
         labelRect.anchoredPosition =
             Vec2{animationDirection.x * std::clamp(ex, 0.f, 1.f), animationDirection.y * std::clamp(ey, 0.f, 1.f)};
         label.setEnabled(visible);
+        // Behind the camera nothing of the text is drawn, its icon included.
+        if (iconImage && iconShown_) iconImage->setEnabled(visible);
 
         timer += engine().time().deltaTime();
         co_await nextFrame();
@@ -143,14 +145,8 @@ Routine FloatingTextComponent::animate() {
     label.setEnabled(false);
     labelRect.anchoredPosition = Vec2{0.f};
     animating_ = false;
-    finished_ = true;
-}
-
-// A routine must not deactivate its own object (that ends the routine while it runs), so the slot
-// is freed here, after the routines of the same frame.
-void FloatingTextComponent::lateUpdate() {
-    if (!finished_) return;
-    finished_ = false;
+    // The slot is free at once, so a text asked for later in this frame reuses it instead of
+    // growing the pool. Deactivating ends this routine when it next yields, here at its end.
     gameObject().setActive(false);
 }
 

@@ -41,8 +41,7 @@ public:
     bool onScreen = false;
 
     void onEnable() override;
-    void onDisable() override { animating_ = finished_ = false; }
-    void lateUpdate() override;
+    void onDisable() override { animating_ = false; }
 
     // Sets this text up for a style and starts its animation (its first step runs at once).
     void play(const TextStyle& style, Vec3 pos, std::string_view message, Handle<Camera> camera);
@@ -53,7 +52,7 @@ private:
     Routine animate();
     void findParts();
     bool animating_ = false;
-    bool finished_ = false;  // the animation ended this frame; the object is freed after the routines
+    bool iconShown_ = false;  // this showing uses the icon (its style asked for one)
 };
 
 }  // namespace nb

@@ -66,6 +66,30 @@ make_sounds() {
   "${S[@]}" "$tmp/n2.wav" synth 0.36 square 1318.5 gain -6 lowpass 5000 tremolo 18 30 fade q 0.002 0.36 0.3
   sox -R "$tmp/n1.wav" "$tmp/n2.wav" "$tmp/coin.wav"
   finish "$tmp/coin.wav" "$out/coin.wav"
+
+  # music: a quiet 8-second loop under the effects. Soft triangle chords (C, A minor, F, G), a bass
+  # note per chord and a light off-beat tick, all low-passed so the effects stay on top. Each piece is
+  # exactly 2 s, so the loop joins without a click.
+  local chords=("261.63 329.63 392.00" "220.00 261.63 329.63" "174.61 220.00 261.63" "196.00 246.94 293.66")
+  local basses=(65.41 55.00 87.31 98.00) bars=() j=0
+  for chord in "${chords[@]}"; do
+    local notes=() k=0
+    for f in $chord; do
+      "${S[@]}" "$tmp/n$j$k.wav" synth 2.0 triangle $f fade q 0.08 2.0 0.6 vol 0.22
+      notes+=("$tmp/n$j$k.wav")
+      k=$((k + 1))
+    done
+    "${S[@]}" "$tmp/b$j.wav" synth 2.0 sine ${basses[$j]} fade q 0.02 2.0 0.9 vol 0.5
+    "${S[@]}" "$tmp/t$j.wav" synth 0.03 whitenoise highpass 6000 fade q 0.001 0.03 0.025 vol 0.08 pad 0.25 0.22 \
+      repeat 3
+    sox -R "$tmp/t$j.wav" "$tmp/tp$j.wav" pad 0 0 trim 0 2.0
+    sox -R -m "${notes[@]}" "$tmp/b$j.wav" "$tmp/tp$j.wav" "$tmp/bar$j.wav" lowpass 2200 trim 0 2.0
+    bars+=("$tmp/bar$j.wav")
+    j=$((j + 1))
+  done
+  sox -R "${bars[@]}" "$tmp/music.wav"
+  # Peaks well below the effects: it is meant to be felt more than heard.
+  sox -R "$tmp/music.wav" -e signed-integer -b 16 "$out/music.wav" norm -14
 }
 
 make_sprites() {

@@ -178,6 +178,12 @@ def circle(px, py):
     return white(1.0 - t * t * (3.0 - 2.0 * t))  # solid core, smooth fall-off to the edge
 
 
+def ring(px, py):
+    # A thin soft ring: the ready sign under the ball.
+    d = abs(sd_circle(px, py, 64, 64, 54)) - 5.0
+    return white(coverage(d))
+
+
 def star(cx, cy, outer, inner, points=5):
     pts = []
     for i in range(points * 2):
@@ -222,6 +228,7 @@ SPRITES = {  # name: (shader, width, height)
     "bar_fill": (bar_fill, SIZE, 32),
     "circle": (circle, SIZE, SIZE),
     "coin": (coin, SIZE, SIZE),
+    "ring": (ring, SIZE, SIZE),
 }
 
 

@@ -60,9 +60,9 @@ void AudioSource::unPause() {
     if (system_ && voice_) system_->mixer().setPaused(voice_, false);
 }
 
-void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
+void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale, float pitchScale) {
     if (!system_ || !c) return;
-    system_->mixer().play(c, VoiceParams{(mute ? 0.f : volume) * volumeScale, pitch, false}, ownerId());
+    system_->mixer().play(c, VoiceParams{(mute ? 0.f : volume) * volumeScale, pitch * pitchScale, false}, ownerId());
 }
 
 bool AudioSource::isPlaying() const { return system_ && system_->mixer().ownerPlaying(ownerId()); }

@@ -30,8 +30,8 @@ public:
     void stop();
     void pause();
     void unPause();
-    // Plays `c` once over whatever plays, at volume x volumeScale; stop() ends it too.
-    void playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1.f);
+    // Plays `c` once over whatever plays, at volume x volumeScale and pitch x pitchScale; stop() ends it too.
+    void playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1.f, float pitchScale = 1.f);
     // The clip or any one-shot of this source is audible (a paused clip is not playing).
     bool isPlaying() const;
     bool isPaused() const;

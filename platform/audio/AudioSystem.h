@@ -6,8 +6,15 @@
 // when a clip ends; headless runs and tests use it and stay deterministic. Auto tries Sdl and, when
 // there is no device, logs one line and uses Null: a missing device never stops the game.
 // Voices advance in real time, so a time scale of 0 (a paused game) does not stop sounds.
+//
+// Frame-clocked device (Config::clockedByFrames): the device plays exactly what each frame mixes for
+// its own unscaled frame time, in order and nothing else: its thread waits for the next frame's samples
+// rather than play silence, and a frame waits while a second of sound is already waiting. A headless
+// run's sound then lines up with its frames sample for sample, however fast or slow the frames run,
+// and can be recorded (SDL_AUDIODRIVER=disk; SDL_DISKAUDIODELAY=0 lets it run at full speed).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +32,7 @@ public:
         Backend backend = Backend::Auto;
         std::string device;       // an SDL output device name; empty = the default device
         int bufferFrames = 1024;  // the device's buffer, in frames (about 23 ms)
+        bool clockedByFrames = false;
     };
 
     // Publishes itself in engine.services().audio; the application adds it to the frame (addSystem).
@@ -56,12 +64,20 @@ public:
 
 private:
     bool openDevice(const Config& config, std::string& error);
+    void openOrWarn(const Config& config);
+    void advanceSilently(double frames);
+    void queueFrames(int frames);
+    struct ClockedFeed;
 
     Engine& engine_;
     Mixer mixer_;
     uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 = the silent backend
     bool audioInit_ = false;
-    double owedFrames_ = 0;  // the silent backend's fraction of a sample frame
+    bool clocked_ = false;
+    std::optional<Config> pendingOpen_;  // the clocked device, opened with the first frame
+    double owedFrames_ = 0;              // the fraction of a sample frame not yet mixed (silent or clocked backend)
+    std::vector<float> scratch_;         // the clocked device's mix of one frame
+    std::unique_ptr<ClockedFeed> feed_;  // its samples on their way to the device thread
     std::vector<AudioSource*> sources_;
 };
 

@@ -239,7 +239,7 @@ std::shared_ptr<Mesh> makeRounded(std::string name, int segments, int ringsPerHa
     return b.done(std::move(name));
 }
 
-std::shared_ptr<Mesh> makeCylinder(int segments) {
+std::shared_ptr<Mesh> makeCylinder(int segments, const char* name = "builtin:cylinder") {
     Builder b;
     const float r = 0.5f;
     for (int s = 0; s < segments; ++s) {
@@ -263,7 +263,7 @@ std::shared_ptr<Mesh> makeCylinder(int segments) {
         }
         for (int s = 0; s < segments; ++s) b.tri(centre, ring[size_t(s)], ring[size_t(s + 1)]);
     }
-    return b.done("builtin:cylinder");
+    return b.done(name);
 }
 
 std::shared_ptr<Mesh> makePlane(float size, int cells, bool xy) {
@@ -284,8 +284,9 @@ std::shared_ptr<Mesh> makePlane(float size, int cells, bool xy) {
 
 }  // namespace
 
-const std::array<std::string_view, 6>& Mesh::builtinNames() {
-    static constexpr std::array<std::string_view, 6> names{"cube", "sphere", "cylinder", "capsule", "plane", "quad"};
+const std::array<std::string_view, 7>& Mesh::builtinNames() {
+    static constexpr std::array<std::string_view, 7> names{"cube",  "sphere", "cylinder", "capsule",
+                                                           "plane", "quad",   "disc"};
     return names;
 }
 
@@ -296,12 +297,15 @@ std::shared_ptr<Mesh> Mesh::builtin(std::string_view n) {
     static const std::shared_ptr<Mesh> capsule = makeRounded("builtin:capsule", 20, 4, 0.5f);
     static const std::shared_ptr<Mesh> plane = makePlane(10.f, 10, false);
     static const std::shared_ptr<Mesh> quad = makePlane(1.f, 1, true);
+    // The cylinder with a round edge at any size: wide flat pads show no corners.
+    static const std::shared_ptr<Mesh> disc = makeCylinder(72, "builtin:disc");
     if (n == "cube") return cube;
     if (n == "sphere") return sphere;
     if (n == "cylinder") return cylinder;
     if (n == "capsule") return capsule;
     if (n == "plane") return plane;
     if (n == "quad") return quad;
+    if (n == "disc") return disc;
     return nullptr;
 }
 

@@ -57,9 +57,10 @@ public:
 
     // Built-in shapes, shared process-wide (null for an unknown name): "cube" (1x1x1), "sphere"
     // (diameter 1), "cylinder" (height 2, diameter 1), "capsule" (height 2, diameter 1), "plane"
-    // (10x10 on XZ, facing +Y), "quad" (1x1 on XY, facing -Z, towards a default camera).
+    // (10x10 on XZ, facing +Y), "quad" (1x1 on XY, facing -Z, towards a default camera), "disc" (the
+    // cylinder with a finer round edge, for wide flat pads).
     static std::shared_ptr<Mesh> builtin(std::string_view name);
-    static const std::array<std::string_view, 6>& builtinNames();
+    static const std::array<std::string_view, 7>& builtinNames();
     // "builtin:NAME" or a mesh file inside the content root.
     static std::shared_ptr<Mesh> loadAsset(std::string_view path, LoadContext& ctx);
     static std::shared_ptr<Mesh> fromJson(const nlohmann::json& j, LoadContext& ctx);

@@ -35,9 +35,12 @@ void pinGlDriver() {
 }  // namespace
 
 Window::Window(const WindowOptions& o) {
-    if (o.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw std::runtime_error(std::string("SDL video could not start: ") + SDL_GetError());
+    // The driver is asked for through a hint held only while video starts, not through the process
+    // environment: a later window in the same process gets the desktop's driver again.
+    if (o.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (o.offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started != 0) throw std::runtime_error(std::string("SDL video could not start: ") + SDL_GetError());
     sdlStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;

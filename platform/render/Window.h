@@ -15,7 +15,7 @@ struct WindowOptions {
     bool resizable = true;
     bool highDpi = true;      // the drawable may have more pixels than the window
     bool vsync = true;        // where the platform offers it
-    bool offscreen = false;   // no visible window: sets SDL_VIDEODRIVER=offscreen before SDL starts
+    bool offscreen = false;   // no visible window: asks SDL for its offscreen driver (the environment is left alone)
     bool preferGles = false;  // try OpenGL ES 3.0 before desktop 3.3 core
 };
 
@@ -38,6 +38,9 @@ public:
     void swap();
 
     bool paused() const { return !focused_ || hidden_ || minimized_ || background_; }
+    // Paused only because another window has the focus: still on screen, so a pause sign can be drawn.
+    bool visibleWithoutFocus() const { return !focused_ && !hidden_ && !minimized_ && !background_; }
+    bool focused() const { return focused_; }
     bool quitRequested() const { return quit_; }
 
     // Logical window size (what SDL's mouse coordinates use) and drawable size in pixels.

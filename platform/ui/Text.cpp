@@ -70,7 +70,7 @@ bool Text::sync(const UiRect& rect) {
         ++layouts_;
     }
     LookKey l{drawColor(), {0, 0, 0, 0}, 0.f};
-    if (outline_) l.outlineColor = outline_->effectColor, l.outlineWidth = outline_->width();
+    if (outline_) l.outlineColor = outlineFor(outline_->effectColor, l.color), l.outlineWidth = outline_->width();
     const bool look = !synced_ || !(l == lookKey_);
     lookKey_ = l;
     synced_ = true;
@@ -82,6 +82,12 @@ void Text::emit(UiMeshBuilder& out) {
     const float threshold =
         lookKey_.outlineWidth > 0 ? Font::outlineThreshold(lookKey_.outlineWidth, renderedSize_) : Font::edgeValue();
     out.glyphs(laidFont_, quads_, lookKey_.color, lookKey_.outlineColor, threshold);
+}
+
+Color outlineFor(Color outline, Color text) {
+    // A fading text takes its outline with it: no dark ghost stays behind the last letters.
+    outline.a *= text.a;
+    return outline;
 }
 
 void Outline::onEnable() {

@@ -98,4 +98,7 @@ public:
     void onDisable() override;
 };
 
+// The colour an outline is drawn in around text of colour `text`: its own, at the text's opacity.
+Color outlineFor(Color outline, Color text);
+
 }  // namespace nb

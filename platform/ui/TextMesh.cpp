@@ -60,7 +60,7 @@ bool TextMesh::sync(bool withVertices) {
         ++layouts_;
     }
     LookKey l{color, {0, 0, 0, 0}, 0.f, characterSize, transform().changeStamp()};
-    if (outline_) l.outlineColor = outline_->effectColor, l.outlineWidth = outline_->width();
+    if (outline_) l.outlineColor = outlineFor(outline_->effectColor, color), l.outlineWidth = outline_->width();
     if (!relayout && synced_ && l == lookKey_) return false;
     lookKey_ = l;
     synced_ = true;

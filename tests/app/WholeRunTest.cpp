@@ -4,21 +4,30 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <unistd.h>
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "app/GameHooks.h"
+#include "audio/SoundManager.h"
 #include "ball/NumberBall.h"
 #include "director/GameDirector.h"
+#include "feedback/BallFeel.h"
+#include "feedback/FinishCoins.h"
+#include "platform/core/AppFocus.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/LocalDate.h"
 #include "platform/storage/Settings.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 
 namespace nb {
@@ -273,11 +282,57 @@ TEST_F(WholeRun, LosingShowsFailedThenTheMenuSavesProgressAndRetryRebuilds) {
     EXPECT_EQ(events[3]["labels"], Json::array({"LEVEL_8"}));
 }
 
+TEST_F(WholeRun, APressTakenByAButtonNeitherStartsARunNorMovesTheBall) {
+    GameApp app(options());
+    app.boot();
+    frames(app, 3);
+    SoundManager* sound = app.engine().findObjectOfType<SoundManager>();
+    ASSERT_NE(sound, nullptr);
+    const bool wasOn = SoundManager::state().soundOn;
+    pressUi(app, Handle<GameObject>(&sound->soundButton->gameObject()));
+    frames(app, 20);
+    EXPECT_NE(SoundManager::state().soundOn, wasOn) << "the sound button switches";
+    EXPECT_FALSE(GameDirector::state().runInProgress) << "the press on the sound button started the run";
+    EXPECT_EQ(ball(app).pathIndex, 0);
+    EXPECT_TRUE(app.analytics().sink().empty());
+
+    // During a run, a tap on the switch does not move the ball either.
+    tap(app);
+    frames(app, 40);
+    ASSERT_TRUE(GameDirector::state().runInProgress);
+    const int at = ball(app).pathIndex;
+    pressUi(app, Handle<GameObject>(&sound->soundButton->gameObject()));
+    frames(app, 40);
+    EXPECT_EQ(ball(app).pathIndex, at);
+    EXPECT_EQ(SoundManager::state().soundOn, wasOn);
+}
+
+TEST_F(WholeRun, AOneFrameClickOnRetrySendsOneStart) {
+    GameApp app(options());
+    app.boot();
+    frames(app, 3);
+    GameDirector* director = app.engine().findObjectOfType<GameDirector>();
+    ASSERT_NE(director, nullptr);
+    // Straight to the menu of a lost run.
+    director->showLostMenu();
+    frames(app, 2);
+    auto* rt = director->retryButton->getComponent<RectTransform>();
+    ASSERT_NE(rt, nullptr);
+    const UiRect r = rt->screenRect();
+    app.input().queue().queuePress(r.x + r.width / 2, r.y + r.height / 2);
+    app.input().queue().queueRelease(r.x + r.width / 2, r.y + r.height / 2);
+    frames(app, 3);
+    EXPECT_FALSE(GameDirector::state().runInProgress) << "the click that retried also started the run";
+    std::vector<ProgressionStatus> statuses;
+    for (auto& e : app.analytics().sink()) statuses.push_back(e.status);
+    EXPECT_EQ(statuses, (std::vector<ProgressionStatus>{ProgressionStatus::Fail, ProgressionStatus::Start}));
+}
+
 TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
     AutoPlayer solver(options(), 1);
     AutoPlayer::Result plan = solver.solve();
     ASSERT_TRUE(plan.completed) << plan.note;
-    int seenAt = -1, clearAt = -1, builtAt = -1;
+    int seenAt = -1, clearAt = -1, builtAt = -1, finalNumber = 0, paid = -1;
     {
         GameApp app(options());
         app.boot();
@@ -289,6 +344,19 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
         }
         ASSERT_TRUE(GameDirector::state().celebrating);
         seenAt = frame;
+        // The finish pays by the ball's final number, into the run's coins; the coins fly to the
+        // counter, which counts them up before the level ends.
+        finalNumber = ball(app).number;
+        auto* coins = app.engine().findObjectOfType<FinishCoins>();
+        ASSERT_NE(coins, nullptr);
+        frames(app, 1);
+        ++frame;
+        paid = coins->lastPaid();
+        EXPECT_EQ(GameDirector::state().runCoins, paid);
+        EXPECT_TRUE(coins->flying());
+        frame += until(
+            app, [&] { return !coins->flying(); }, 200);
+        EXPECT_EQ(label(app.dumpState(), "CoinText"), std::to_string(paid));
         frame += until(
             app, [&] { return labelShown(app.dumpState(), "CLEAR!"); }, 400);
         clearAt = frame;
@@ -303,9 +371,132 @@ TEST_F(WholeRun, FinishingClearsTheLevelSavesAndBuildsTheNext) {
     Settings saved(dir / "data" / "settings.json");
     EXPECT_EQ(saved.getInt("LEVEL_INDEX"), 2);
     EXPECT_FLOAT_EQ(saved.getFloat("LEVEL_LENGTH_1"), saved.getFloat("LAST_PLAYED_LEVEL_LENGTH_1"));
+    EXPECT_EQ(paid, FinishCoins::payFor(finalNumber, 5));
+    EXPECT_EQ(saved.getInt("COIN_SCORE"), paid) << "the finish's coins are saved with the run";
     auto events = analyticsLines();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1]["status"], "Complete");
+}
+
+TEST_F(WholeRun, TheInterfaceFitsPhonesAndTabletsUprightAndSideways) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size sz : {Size{320, 568}, Size{300, 900}, Size{390, 844}, Size{768, 1024}, Size{1024, 768},
+                          Size{844, 390}, Size{2048, 2732}}) {
+        Screen::set(sz.w, sz.h);
+        GameApp app(options());
+        app.boot();
+        frames(app, 2);
+        std::map<std::string, UiRect> rects;
+        app.engine().forEachObject([&](GameObject& o) {
+            if (auto* rt = o.getComponent<RectTransform>(); rt && o.activeInHierarchy())
+                rects[o.name] = rt->screenRect();
+        });
+        const std::string at = std::to_string(sz.w) + "x" + std::to_string(sz.h);
+        for (const char* name : {"LevelBar", "Coins", "CoinText", "TapToPlay", "Instruction", "SoundButton"}) {
+            ASSERT_TRUE(rects.count(name)) << name << " at " << at;
+            const UiRect r = rects[name];
+            EXPECT_GE(r.x, -0.5f) << name << " leaves the screen at " << at;
+            EXPECT_LE(r.xMax(), float(sz.w) + 0.5f) << name << " leaves the screen at " << at;
+            EXPECT_GE(r.y, -0.5f) << name << " at " << at;
+            EXPECT_LE(r.yMax(), float(sz.h) + 0.5f) << name << " at " << at;
+        }
+        auto overlap = [](UiRect a, UiRect b) {
+            return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+        };
+        EXPECT_FALSE(overlap(rects["LevelBar"], rects["Coins"])) << "the level bar touches the coins at " << at;
+        EXPECT_FALSE(overlap(rects["LevelBar"], rects["CoinText"])) << "the level bar touches the coins at " << at;
+        EXPECT_FALSE(overlap(rects["LevelBar"], rects["SoundButton"])) << at;
+        EXPECT_FALSE(overlap(rects["TapToPlay"], rects["Instruction"])) << at;
+    }
+    Screen::set(390, 844);
+}
+
+TEST_F(WholeRun, AHeadlessRunLeavesTheProcessEnvironmentAlone) {
+    // The auto-player solves levels headless before the window opens in the same process: the window
+    // must then get the desktop's drivers, so no headless run may change the environment.
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto video = saved("SDL_VIDEODRIVER"), audio = saved("SDL_AUDIODRIVER");
+    setenv("SDL_VIDEODRIVER", "the-desktop-driver", 1);
+    unsetenv("SDL_AUDIODRIVER");
+    {
+        AppOptions o = options();
+        o.render = true;
+        o.screenshot = dir / "shot.png";
+        GameApp app(o);
+        app.boot();
+        frames(app, 2);
+        EXPECT_TRUE(app.saveScreenshot(o.screenshot)) << "the headless run drew nothing";
+    }
+    const char* nowVideo = std::getenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(std::string(nowVideo ? nowVideo : ""), "the-desktop-driver");
+    EXPECT_EQ(std::getenv("SDL_AUDIODRIVER"), nullptr);
+    if (video) setenv("SDL_VIDEODRIVER", video->c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+    if (audio) setenv("SDL_AUDIODRIVER", audio->c_str(), 1);
+}
+
+TEST_F(WholeRun, APauseSignShowsWhileTheWindowHasLostTheFocus) {
+    GameApp app(options());
+    app.boot();
+    frames(app, 2);
+    EXPECT_FALSE(labelShown(app.dumpState(), "PAUSED"));
+    AppFocus::set(false);
+    frames(app, 1);
+    EXPECT_TRUE(labelShown(app.dumpState(), "PAUSED"));
+    AppFocus::set(true);
+    frames(app, 1);
+    EXPECT_FALSE(labelShown(app.dumpState(), "PAUSED"));
+}
+
+TEST(FeelRules, CoinsPaletteAndPitchFollowTheDoublings) {
+    struct Case {
+        int32_t number;
+        size_t palette;
+        int32_t coins;
+    };
+    for (const Case& c : {Case{2, 0, 5}, Case{4, 1, 10}, Case{8, 2, 15}, Case{64, 5, 30}, Case{1024, 9, 50}}) {
+        EXPECT_EQ(BallFeel::paletteIndex(c.number), c.palette) << c.number;
+        EXPECT_EQ(FinishCoins::payFor(c.number, 5), c.coins) << c.number;
+    }
+    EXPECT_FLOAT_EQ(BallFeel::mergePitch(4), 1.f);
+    EXPECT_GT(BallFeel::mergePitch(8), BallFeel::mergePitch(4));
+    EXPECT_LE(BallFeel::mergePitch(1 << 30), 2.8f);
+}
+
+TEST_F(WholeRun, TheBallShowsItsNumberColourTheReadySignAndARefusedRelease) {
+    GameApp app(options());
+    app.boot();
+    frames(app, 3);
+    auto* feel = app.engine().findObjectOfType<BallFeel>();
+    ASSERT_NE(feel, nullptr);
+    EXPECT_FALSE(feel->readyShown()) << "ready before the run";
+    EXPECT_EQ(feel->body->materials[0]->color, feel->palette[0]);
+    tap(app);  // starts the run and moves the ball: locked until the centre lets go
+    app.input().queue().queueTap(Screen::width() * 0.5f, Screen::height() * 0.4f);
+    frames(app, 3);
+    EXPECT_EQ(feel->counts().refused, 1) << "a release during the lock goes without a sign";
+    EXPECT_FALSE(feel->readyShown() && !ball(app).inputLocked);
+    until(
+        app, [&] { return !ball(app).inputLocked; }, 200);
+    frames(app, 1);
+    EXPECT_TRUE(feel->readyShown()) << "the ball can move again and does not say so";
+    // Level 1 opens with a ring of 2s: the first release that reaches it merges.
+    until(
+        app, [&] { return feel->counts().merges > 0; }, 600);
+    for (int i = 0; i < 10 && feel->counts().merges == 0; ++i) {
+        tap(app);
+        until(
+            app, [&] { return !ball(app).inputLocked || feel->counts().merges > 0; }, 200);
+    }
+    ASSERT_GT(feel->counts().merges, 0);
+    frames(app, 30);
+    EXPECT_EQ(feel->body->materials[0]->color, feel->palette[BallFeel::paletteIndex(ball(app).number)]);
+    EXPECT_NE(feel->palette[0], feel->palette[1]);
 }
 
 TEST_F(WholeRun, TheLevelAfterTheLastReusesTheFirstTemplateWithTheNextTheme) {

@@ -9,6 +9,7 @@
 #include "feedback/FloatingTextComponent.h"
 #include "feedback/TextStyle.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/services/Log.h"
@@ -21,6 +22,21 @@ namespace {
 
 using test::FloatingTextRig;
 using test::makeStyles;
+
+// Asks for a text of style 0 in the same frame step in which the text `watched` finishes.
+class AskWhenFinished : public Behaviour {
+    NB_COMPONENT(AskWhenFinished)
+public:
+    FloatingTextComponent* watched = nullptr;
+    bool asked = false;
+    Routine watch() {
+        while (watched->animating()) co_await nextFrame();
+        FloatingText::instance->show(0, {0.f, 0.f, 10.f}, "next");
+        asked = true;
+    }
+};
+NB_DEFINE_COMPONENT(AskWhenFinished)
+void AskWhenFinished::reflect(TypeBuilder<AskWhenFinished>&) {}
 
 class FloatingTextTest : public ::testing::Test {
 protected:
@@ -132,16 +148,35 @@ TEST_F(FloatingTextTest, StyleFields) {
     EXPECT_EQ(b.outline->effectColor, (Color{1.f, 0.f, 0.f, 1.f}));
 }
 
-TEST_F(FloatingTextTest, AnchorBehindTheCameraHidesTheTextWithoutFreeingIt) {
-    FloatingTextRig rig(engine, makeStyles(1, 0.5f), 1);
+TEST_F(FloatingTextTest, AFinishedTextFreesItsSlotAtOnce) {
+    FloatingTextRig rig(engine, makeStyles(1, 0.25f), 1);
+    engine.startPending();
+    FloatingText::TextPool& pool = rig.service->pools[0];
+    rig.service->show(0, {0.f, 0.f, 10.f}, "first");
+    GameObject* askerObj = engine.createObject("asker");
+    auto* asker = askerObj->addComponent<AskWhenFinished>();
+    asker->watched = pool.texts[0].get();
+    asker->startRoutine(asker->watch());  // runs after the text's routine in every frame
+    frames(30);
+    ASSERT_TRUE(asker->asked);
+    EXPECT_EQ(pool.objects.size(), 1u) << "a text asked for in the frame another ended grew the pool";
+    EXPECT_EQ(pool.texts[0]->text->text, "next");
+}
+
+TEST_F(FloatingTextTest, AnchorBehindTheCameraHidesTheTextAndItsIconWithoutFreeingIt) {
+    auto styles = makeStyles(1, 0.5f);
+    styles->entries[0].useIcon = true;
+    FloatingTextRig rig(engine, styles, 1);
     engine.startPending();
     rig.service->show(0, {0.f, 0.f, -10.f}, "behind");
     FloatingText::TextPool& pool = rig.service->pools[0];
     EXPECT_TRUE(pool.objects[0]->activeSelf());
     EXPECT_FALSE(pool.texts[0]->text->enabled());
+    EXPECT_FALSE(pool.texts[0]->icon->enabled()) << "the icon of a text behind the camera is drawn";
     rig.camera->transform().setEulerAngles({0.f, 180.f, 0.f});  // turn round: it comes into view
     frames(1);
     EXPECT_TRUE(pool.texts[0]->text->enabled());
+    EXPECT_TRUE(pool.texts[0]->icon->enabled());
 }
 
 TEST_F(FloatingTextTest, DisableAllFreesEveryText) {

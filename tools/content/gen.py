@@ -549,4 +549,6 @@ if __name__ == "__main__":
     levels()
     import scene
     scene.build(out, THEMES, FONT, CAM_OFFSET, CAM_PITCH, BALL_Y)
+    import feel
+    feel.apply(ROOT)
     print("content written to", ROOT)

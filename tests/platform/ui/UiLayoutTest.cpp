@@ -126,6 +126,14 @@ TEST(UiLayout, ScaleWithScreenSizeBlendsWidthAndHeightInLogSpace) {
         c.matchWidthOrHeight = k.match;
         EXPECT_NEAR(c.scaleFactorFor(k.w, k.h), k.scale, 1e-4f) << k.w << "x" << k.h << " match " << k.match;
     }
+    // Expand: the reference rectangle fits inside any screen, narrow, tall or turned sideways.
+    c.screenMatchMode = CanvasMatchMode::Expand;
+    for (auto [w, h] : {std::pair{320, 568}, {300, 900}, {1024, 768}, {2048, 2732}, {844, 390}}) {
+        const float s = c.scaleFactorFor(w, h);
+        EXPECT_LE(390.f * s, float(w) + 1e-3f) << w << "x" << h;
+        EXPECT_LE(844.f * s, float(h) + 1e-3f) << w << "x" << h;
+        EXPECT_TRUE(std::abs(390.f * s - float(w)) < 1e-3f || std::abs(844.f * s - float(h)) < 1e-3f);
+    }
     c.scaleMode = CanvasScaleMode::ConstantPixelSize;
     c.constantScaleFactor = 3.f;
     EXPECT_FLOAT_EQ(c.scaleFactorFor(780, 1040), 3.f);

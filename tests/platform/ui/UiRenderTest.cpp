@@ -201,6 +201,11 @@ TEST_F(UiRenderTest, OutlineDrawsAroundTheGlyphsInItsColour) {
     outline->effectColor = {0, 0, 1, 1};
     outline->effectDistance = {6, -6};
     EXPECT_GT(countBlue(drawFrame()), 300) << "a 6-unit blue ring around the 8";
+    // A text faded out takes its outline along: no ring stays where the text was.
+    t->color.a = 0.f;
+    EXPECT_EQ(countBlue(drawFrame()), 0) << "the outline of a transparent text is drawn";
+    t->color.a = 0.5f;
+    EXPECT_EQ(outlineFor(outline->effectColor, t->color).a, 0.5f);
 }
 
 TEST_F(UiRenderTest, SpriteFromAPngKeepsItsAspectAndTintsByColour) {
