@@ -24,6 +24,7 @@
 #include "platform/render/Register.h"
 #include "platform/ui/Register.h"
 #include "platform/ui/Text.h"
+#include "prototypes/AudioManager.h"
 #include "prototypes/Register.h"
 
 namespace nb {
@@ -49,6 +50,7 @@ void resetGameClassState() {
     GameDirector::resetClassState();
     SoundManager::resetClassState();
     FloatingText::resetClassState();
+    AudioManager::resetClassState();
 }
 
 void setFrameRateReadoutShown(Engine& engine, bool shown) {

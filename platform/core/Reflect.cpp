@@ -97,37 +97,118 @@ Json writeStruct(const TypeInfo& info, const void* self) {
 
 bool MethodBinding::call() const {
     Component* c = target.get();
-    if (!c || !method) return false;
+    if (!c) return false;
+    if (argumentMethod) {
+        if (argumentMethod->kind == MethodArgumentKind::Object && !argument.object) return false;
+        argumentMethod->call(*c, argument);
+        return true;
+    }
+    if (!method) return false;
     method->call(*c);
     return true;
 }
+
+namespace {
+
+const char* argumentKindName(MethodArgumentKind k) {
+    switch (k) {
+        case MethodArgumentKind::Object:
+            return "an object";
+        case MethodArgumentKind::Number:
+            return "a number";
+        case MethodArgumentKind::Text:
+            return "a text";
+    }
+    return "?";
+}
+
+// Reads a binding's "argument": an object reference, a number or {"text": ...}; returns its kind.
+MethodArgumentKind readArgument(MethodArgument& a, const Json& j, LoadContext& ctx) {
+    LoadScope s(ctx, "argument");
+    if (j.is_number()) {
+        a.number = j.get<float>();
+        return MethodArgumentKind::Number;
+    }
+    if (j.is_object() && j.contains("text")) {
+        if (j.size() != 1 || !j["text"].is_string()) ctx.fail("expected {\"text\": string}");
+        a.text = j["text"].get<std::string>();
+        return MethodArgumentKind::Text;
+    }
+    if (j.is_string() || (j.is_object() && j.contains("template"))) {
+        FieldCodec<Handle<GameObject>>::read(a.object, j, ctx);
+        return MethodArgumentKind::Object;
+    }
+    ctx.fail("expected an object reference, a number or {\"text\": ...}, found " + jsonTypeName(j));
+    return MethodArgumentKind::Object;  // not reached: fail throws
+}
+
+}  // namespace
 
 void FieldCodec<MethodBinding>::read(MethodBinding& b, const Json& j, LoadContext& ctx) {
     if (!j.is_object() || !j.contains("target") || !j.contains("method") || !j["target"].is_string() ||
         !j["method"].is_string())
         ctx.fail("expected a method binding {\"target\": id, \"method\": name}, found " + jsonTypeName(j));
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "target" && it.key() != "method") {
+        if (it.key() != "target" && it.key() != "method" && it.key() != "argument") {
             LoadScope s(ctx, it.key());
             ctx.fail("unknown field \"" + it.key() + "\" of a method binding");
         }
     b.methodName = j["method"].get<std::string>();
+    b.method = nullptr;
+    b.argumentMethod = nullptr;
+    b.argument = {};
+    const bool withArgument = j.contains("argument");
+    MethodArgumentKind kind{};
+    if (withArgument) kind = readArgument(b.argument, j["argument"], ctx);
     std::string target = j["target"].get<std::string>();
     MethodBinding* out = &b;
     LoadScope s(ctx, "method");
-    ctx.resolveReference(target, [out, target](Object* o) -> std::string {
+    ctx.resolveReference(target, [out, target, withArgument, kind](Object* o) -> std::string {
         GameObject* go = dynamic_cast<GameObject*>(o);
         if (!go)
             if (auto* c = dynamic_cast<Component*>(o)) go = &c->gameObject();
         if (!go) return "\"" + target + "\" is not an object";
-        for (auto& c : go->components())
-            if (const MethodInfo* m = c->typeInfo().method(out->methodName)) {
+        for (auto& c : go->components()) {
+            if (!withArgument) {
+                if (const MethodInfo* m = c->typeInfo().method(out->methodName)) {
+                    out->target = c.get();
+                    out->method = m;
+                    return {};
+                }
+                if (c->typeInfo().argumentMethod(out->methodName))
+                    return "\"" + out->methodName + "\" of \"" + target +
+                           "\" takes an argument, and the binding gives none";
+            } else if (const ArgumentMethodInfo* m = c->typeInfo().argumentMethod(out->methodName)) {
+                if (m->kind != kind)
+                    return "\"" + out->methodName + "\" of \"" + target + "\" takes " + argumentKindName(m->kind) +
+                           ", the binding gives " + argumentKindName(kind);
                 out->target = c.get();
-                out->method = m;
+                out->argumentMethod = m;
                 return {};
+            } else if (c->typeInfo().method(out->methodName)) {
+                return "\"" + out->methodName + "\" of \"" + target + "\" takes no argument, and the binding gives one";
             }
+        }
         return "no component of \"" + target + "\" has a callable method \"" + out->methodName + "\"";
     });
+}
+
+Json FieldCodec<MethodBinding>::write(const MethodBinding& b) {
+    Json j{{"method", b.methodName}};
+    if (b.argumentMethod) {
+        switch (b.argumentMethod->kind) {
+            case MethodArgumentKind::Object:
+                j["argument"] = b.argument.object ? Json(b.argument.object->name) : Json(nullptr);
+                break;
+            case MethodArgumentKind::Number:
+                j["argument"] = b.argument.number;
+                break;
+            case MethodArgumentKind::Text:
+                j["argument"] = Json{{"text", b.argument.text}};
+                break;
+        }
+    }
+    return j;
 }
 
 ComponentRegistry& ComponentRegistry::instance() {

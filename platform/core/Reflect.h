@@ -83,10 +83,27 @@ struct MethodInfo {
     std::function<void(Component&)> call;
 };
 
+// What a method callable with one argument takes. Content gives the argument with the binding: an
+// object reference (an id string or {"template": path}), a number, or {"text": "..."}.
+enum class MethodArgumentKind { Object, Number, Text };
+
+struct MethodArgument {
+    Handle<GameObject> object;
+    float number = 0.f;
+    std::string text;
+};
+
+struct ArgumentMethodInfo {
+    std::string name;
+    MethodArgumentKind kind = MethodArgumentKind::Object;
+    std::function<void(Component&, const MethodArgument&)> call;
+};
+
 struct TypeInfo {
     std::string name;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    std::vector<ArgumentMethodInfo> argumentMethods;     // callable with one argument (bindings only)
     std::function<std::unique_ptr<Component>()> create;  // components only
     const FieldInfo* field(std::string_view n) const {
         for (auto& f : fields)
@@ -95,6 +112,11 @@ struct TypeInfo {
     }
     const MethodInfo* method(std::string_view n) const {
         for (auto& m : methods)
+            if (m.name == n) return &m;
+        return nullptr;
+    }
+    const ArgumentMethodInfo* argumentMethod(std::string_view n) const {
+        for (auto& m : argumentMethods)
             if (m.name == n) return &m;
         return nullptr;
     }
@@ -342,11 +364,15 @@ struct FieldCodec<Handle<T>> {
 
 // A callable bound in content: {"target": "director", "method": "retryGame"}. Resolved at load time
 // to the component that declares the method.
+// A method of a component called by name from content (a button's press, an event), with no argument
+// or with the one argument the binding gives.
 struct MethodBinding {
     Handle<Component> target;
     const MethodInfo* method = nullptr;
+    const ArgumentMethodInfo* argumentMethod = nullptr;  // set instead of `method` when there is an argument
     std::string methodName;
-    bool call() const;  // false when the target is gone
+    MethodArgument argument;
+    bool call() const;  // false when the target (or an object argument) is gone
 };
 
 template <>
@@ -357,8 +383,10 @@ struct FieldCodec<MethodBinding> {
         d = s;
         if (Component* t = s.target.get())
             if (Object* m = c.find(t)) d.target = static_cast<Component*>(m);
+        if (GameObject* a = s.argument.object.get())
+            if (Object* m = c.find(a)) d.argument.object = static_cast<GameObject*>(m);
     }
-    static Json write(const MethodBinding& b) { return Json{{"method", b.methodName}}; }
+    static Json write(const MethodBinding& b);
 };
 
 // ---- shared assets ------------------------------------------------------------------------------------
@@ -480,6 +508,32 @@ public:
     TypeBuilder& method(const char* name, void (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>, "method of another class");
         info_.methods.push_back({name, [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+
+    // Callable with one argument from a binding: a scene object, a number or a text.
+    template <class C>
+    TypeBuilder& method(const char* name, void (C::*fn)(GameObject*)) {
+        static_assert(std::is_base_of_v<C, T>, "method of another class");
+        info_.argumentMethods.push_back({name, MethodArgumentKind::Object, [fn](Component& c, const MethodArgument& a) {
+                                             (static_cast<T&>(c).*fn)(a.object.get());
+                                         }});
+        return *this;
+    }
+    template <class C>
+    TypeBuilder& method(const char* name, void (C::*fn)(float)) {
+        static_assert(std::is_base_of_v<C, T>, "method of another class");
+        info_.argumentMethods.push_back({name, MethodArgumentKind::Number, [fn](Component& c, const MethodArgument& a) {
+                                             (static_cast<T&>(c).*fn)(a.number);
+                                         }});
+        return *this;
+    }
+    template <class C>
+    TypeBuilder& method(const char* name, void (C::*fn)(std::string_view)) {
+        static_assert(std::is_base_of_v<C, T>, "method of another class");
+        info_.argumentMethods.push_back({name, MethodArgumentKind::Text, [fn](Component& c, const MethodArgument& a) {
+                                             (static_cast<T&>(c).*fn)(a.text);
+                                         }});
         return *this;
     }
 

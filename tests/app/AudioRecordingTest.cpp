@@ -188,13 +188,17 @@ TEST_F(AudioRecording, EachActionSoundsAtItsFrameAndTheSwitchSilencesEverything)
     ASSERT_GE(rec.size(), size_t(kFrames - 10) * kPerFrame) << "the recording is shorter than the run";
 
     // The device plays the frames' samples from the first one on; the first tap confirms where it
-    // starts. Every sound must then sit at its own frame, within a frame's width.
+    // starts. SDL's device thread may write a few silent buffers of its own before the device is
+    // unpaused (more on a busy machine), so the recording may start late, never early. Every sound must
+    // then sit at its own frame, within a frame's width.
     const Expected& first = expected.front();
     const auto tap = clipSamples(first.clip, first.pitch);
-    const auto [tapAt, tapScore] = bestMatch(rec, int64_t(first.frame) * kPerFrame, 2 * kPerFrame, tap);
+    const int64_t lateBy = kRate / 4;
+    const auto [tapAt, tapScore] =
+        bestMatch(rec, int64_t(first.frame) * kPerFrame + lateBy / 2, lateBy / 2 + 2 * kPerFrame, tap);
     ASSERT_GT(tapScore, 0.8) << "the first tap is not in the recording at its frame";
     const int64_t lead = tapAt - int64_t(first.frame) * kPerFrame;
-    EXPECT_LE(std::abs(lead), kPerFrame);
+    EXPECT_GE(lead, -kPerFrame);
 
     for (const Expected& e : expected) {
         const auto clip = clipSamples(e.clip, e.pitch);

@@ -12,6 +12,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/SoundPool.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
@@ -130,6 +131,54 @@ TEST_F(AudioTest, PlayOnAwakeAndDeactivationStopsTheSource) {
     engine.destroy(go);
     frames(1);
     EXPECT_EQ(audio.mixer().playingCount(), 0);
+}
+
+TEST_F(AudioTest, ASoundPoolGrowsForABurstAndTakesItsPlayersBackWhenTheirClipsEnd) {
+    auto* pool = engine.createObject("Sounds")->addComponent<SoundPool>();
+    pool->poolSize = 2;
+    engine.startPending();
+    ASSERT_EQ(pool->pool.size(), 2u);
+    EXPECT_EQ(pool->busyCount(), 0u);
+    EXPECT_EQ(pool->pool[0]->name, "Clip");
+    EXPECT_EQ(&pool->pool[0]->transform().parent()->gameObject(), &pool->gameObject());
+
+    // Three at once: the third finds every player busy and adds one.
+    GameObject& a = pool->play(constantClip(0.25f));
+    GameObject& b = pool->play(constantClip(0.25f));
+    GameObject& c = pool->play(constantClip(0.5f));
+    EXPECT_EQ(pool->pool.size(), 3u);
+    EXPECT_EQ(&c, pool->pool[2].get());
+    EXPECT_NE(&a, &b);
+    EXPECT_EQ(audio.mixer().playingCount(), 3);
+    frames(18);  // 0.3 s: the short ones are back
+    EXPECT_EQ(pool->busyCount(), 1u);
+    EXPECT_TRUE(c.activeInHierarchy());
+    frames(15);
+    EXPECT_EQ(pool->busyCount(), 0u);
+    EXPECT_EQ(audio.mixer().playingCount(), 0);
+    // Free players are reused in order; the pool never shrinks.
+    EXPECT_EQ(&pool->play(constantClip(0.1f)), &a);
+    EXPECT_EQ(pool->pool.size(), 3u);
+
+    // A clip of no length (or none) gives its player back at the next routine step.
+    GameObject& empty = pool->play(AudioClip::fromSamples({}));
+    EXPECT_TRUE(empty.activeInHierarchy());
+    frames(1);
+    EXPECT_FALSE(empty.activeInHierarchy());
+    pool->play(nullptr);
+    frames(1);
+    EXPECT_EQ(pool->busyCount(), 1u) << "only the 0.1 s clip still plays";
+}
+
+TEST_F(AudioTest, ASoundPoolWaitsInGameTime) {
+    auto* pool = engine.createObject("Sounds")->addComponent<SoundPool>();
+    engine.startPending();
+    engine.time().setTimeScale(0.5f);
+    GameObject& p = pool->play(constantClip(0.5f));
+    frames(48);  // 0.8 s of real time is 0.4 s of game time
+    EXPECT_TRUE(p.activeInHierarchy());
+    frames(18);
+    EXPECT_FALSE(p.activeInHierarchy());
 }
 
 TEST(AudioMixer, VolumeMasterMutePitchAndLoopShapeTheOutput) {

@@ -43,6 +43,8 @@ public:
     Handle<GameObject> prefab;
     std::vector<Handle<Widget>> peers;
     MethodBinding onTap;
+    std::vector<MethodBinding> onPick;
+    Handle<GameObject> picked;
     int awakeSawCount = -1;
     bool awakeSawTarget = false;
     void awake() override {
@@ -50,6 +52,9 @@ public:
         awakeSawTarget = bool(target);
     }
     void tap() { ++count; }
+    void pick(GameObject* o) { picked = o; }
+    void addSpeed(float v) { speed += v; }
+    void setLabel(std::string_view s) { label = s; }
 };
 NB_DEFINE_COMPONENT(Widget)
 void Widget::reflect(TypeBuilder<Widget>& t) {
@@ -68,7 +73,11 @@ void Widget::reflect(TypeBuilder<Widget>& t) {
         .field("prefab", &Widget::prefab)
         .field("peers", &Widget::peers)
         .field("onTap", &Widget::onTap)
-        .method("tap", &Widget::tap);
+        .field("onPick", &Widget::onPick)
+        .method("tap", &Widget::tap)
+        .method("pick", &Widget::pick)
+        .method("addSpeed", &Widget::addSpeed)
+        .method("setLabel", &Widget::setLabel);
 }
 
 class ContentLoaderTest : public ::testing::Test {
@@ -172,6 +181,59 @@ TEST_F(ContentLoaderTest, EachKindOfErrorNamesTheFileAndThePlace) {
     for (const Case& c : cases) {
         std::string err = loadError(c.scene);
         EXPECT_NE(err.find(c.expected), std::string::npos) << "got: " << err << "\nwanted: " << c.expected;
+    }
+}
+
+TEST_F(ContentLoaderTest, BindingsPassTheirOneArgumentAndSayWhenItDoesNotFit) {
+    write("scene.json", R"({"objects": [
+        {"id": "a", "components": [{"type": "Widget", "onPick": [
+            {"target": "b", "method": "pick", "argument": "part"},
+            {"target": "b", "method": "addSpeed", "argument": 1.5},
+            {"target": "b", "method": "setLabel", "argument": {"text": "Jacket "}},
+            {"target": "b", "method": "tap"}]}]},
+        {"id": "b", "components": [{"type": "Widget"}]},
+        {"id": "part", "name": "Part"}
+    ]})");
+    Engine engine;
+    ContentLoader loader(engine, root);
+    auto roots = loader.loadScene("scene.json");
+    auto* a = roots[0]->getComponent<Widget>();
+    auto* b = roots[1]->getComponent<Widget>();
+    for (const MethodBinding& m : a->onPick) EXPECT_TRUE(m.call()) << m.methodName;
+    EXPECT_EQ(b->picked.get(), roots[2]);
+    EXPECT_FLOAT_EQ(b->speed, 1.5f);
+    EXPECT_EQ(b->label, "Jacket ");
+    EXPECT_EQ(b->count, 1);
+    // A copy passes the copy's own object when the argument lies inside what was copied.
+    GameObject* holder = engine.createObject("Holder");
+    roots[0]->transform().setParent(&holder->transform());
+    roots[1]->transform().setParent(&holder->transform());
+    roots[2]->transform().setParent(&holder->transform());
+    GameObject* copy = engine.instantiate(*holder);
+    auto* ca = copy->transform().child(0).gameObject().getComponent<Widget>();
+    EXPECT_TRUE(ca->onPick[0].call());
+    EXPECT_EQ(copy->transform().child(1).gameObject().getComponent<Widget>()->picked.get(),
+              &copy->transform().child(2).gameObject());
+    // An object argument that is gone makes the call report failure rather than pass nothing.
+    engine.destroyImmediate(roots[2]);
+    EXPECT_FALSE(a->onPick[0].call());
+
+    const char* wrong[][2] = {
+        {R"({"target": "x", "method": "pick"})", R"("pick" of "x" takes an argument, and the binding gives none)"},
+        {R"({"target": "x", "method": "tap", "argument": 2})",
+         R"("tap" of "x" takes no argument, and the binding gives one)"},
+        {R"({"target": "x", "method": "pick", "argument": 2})",
+         R"("pick" of "x" takes an object, the binding gives a number)"},
+        {R"({"target": "x", "method": "addSpeed", "argument": "x"})", "takes a number, the binding gives an object"},
+        {R"({"target": "x", "method": "pick", "argument": "ghost"})",
+         R"(/onTap/argument: reference "ghost" names nothing)"},
+        {R"({"target": "x", "method": "pick", "argument": [1]})",
+         "/onTap/argument: expected an object reference, a number"},
+    };
+    for (auto& w : wrong) {
+        std::string err = loadError(
+            std::string(R"({"objects": [{"id": "x", "components": [{"type": "Widget", "onTap": )") + w[0] + "}]}]}");
+        EXPECT_NE(err.find(w[1]), std::string::npos) << "got: " << err << "\nwanted: " << w[1];
     }
 }
 

@@ -19,8 +19,13 @@ public:
         ++downs;
         if (throwOnDown) throw ContentError("broken handler");
     }
-    void onPointerDrag() override { ++drags; }
+    void onPointerDrag() override {
+        ++drags;
+        if (Input* in = engine().services().input)
+            dragged += Vec2(in->getAxis(Axis::MouseX), in->getAxis(Axis::MouseY));
+    }
     void onPointerUp() override { ++ups; }
+    Vec2 dragged{0.f};  // Mouse X / Mouse Y summed over the drag events
 };
 NB_DEFINE_COMPONENT(PointerRecorder)
 void PointerRecorder::reflect(TypeBuilder<PointerRecorder>&) {}
@@ -71,6 +76,55 @@ TEST_F(PointerEventsTest, PressOnTheColliderDragsAndReleasesToIt) {
     frame();
     EXPECT_EQ(recorder->ups, 1);
     EXPECT_EQ(recorder->downs, 1);
+}
+
+// A finger held and dragged over a collider is the same pointer as the mouse: the same press, drag and
+// release events, the same axes during the drag and the same held state, frame for frame.
+TEST_F(PointerEventsTest, AFingerHoldsAndDragsAsTheMouseDoes) {
+    struct Trace {
+        int downs, drags, ups;
+        Vec2 dragged;
+        std::vector<bool> held;
+    };
+    auto run = [&](bool finger) {
+        recorder->downs = recorder->drags = recorder->ups = 0;
+        recorder->dragged = Vec2(0.f);
+        Trace t{};
+        auto& q = input.queue();
+        const Vec2 path[] = {onBall, onBall + Vec2(20, 0), onBall + Vec2(20, 35), onBall + Vec2(-10, 35)};
+        if (finger) q.queueFingerDown(7, path[0].x, path[0].y);
+        else q.queuePress(path[0].x, path[0].y);
+        frame();
+        t.held.push_back(input.getMouseButton(0));
+        for (int i = 1; i < 4; ++i) {
+            if (finger) q.queueFingerMove(7, path[i].x, path[i].y);
+            else q.queueMove(path[i].x, path[i].y);
+            frame();
+            t.held.push_back(input.getMouseButton(0));
+        }
+        if (finger) q.queueFingerUp(7, path[3].x, path[3].y);
+        else q.queueRelease(path[3].x, path[3].y);
+        frame();
+        t.held.push_back(input.getMouseButton(0));
+        t.downs = recorder->downs;
+        t.drags = recorder->drags;
+        t.ups = recorder->ups;
+        t.dragged = recorder->dragged;
+        return t;
+    };
+    const Trace mouse = run(false);
+    const Trace touch = run(true);
+    EXPECT_EQ(mouse.downs, 1);
+    EXPECT_EQ(mouse.drags, 3);
+    EXPECT_EQ(mouse.ups, 1);
+    EXPECT_NEAR(mouse.dragged.x, -1.f, 1e-4f) << "10 pixels left in all, 0.1 a pixel";
+    EXPECT_NEAR(mouse.dragged.y, 3.5f, 1e-4f);
+    EXPECT_EQ(mouse.held, (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(touch.downs, mouse.downs);
+    EXPECT_EQ(touch.drags, mouse.drags);
+    EXPECT_EQ(touch.ups, mouse.ups);
+    EXPECT_EQ(touch.dragged, mouse.dragged);
+    EXPECT_EQ(touch.held, mouse.held);
 }
 
 TEST_F(PointerEventsTest, PressElsewhereOrConsumedSendsNothing) {

@@ -173,6 +173,14 @@ TEST_F(RenderFrame, ParticlesAndLinesAreDrawn) {
     const auto l = pixelOf(*cam, {1.5f, 1.f, 0.f});
     EXPECT_TRUE(nearColor(rgbAt(im, l.x, l.y), {1, 0, 0}, 1.f / 255.f));
     EXPECT_EQ(renderer().stats().lineSegments, 1);
+    // A line switched off for a frame (a laser between shots) is not drawn, and its points stay.
+    line->setEnabled(false);
+    const PixelImage off = frame();
+    EXPECT_EQ(renderer().stats().lineSegments, 0);
+    EXPECT_FALSE(nearColor(rgbAt(off, l.x, l.y), {1, 0, 0}, 0.2f));
+    line->setEnabled(true);
+    frame();
+    EXPECT_EQ(renderer().stats().lineSegments, 1);
 }
 
 TEST_F(RenderFrame, ScreenshotIsWrittenTopRowFirst) {
