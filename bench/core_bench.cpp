@@ -3,7 +3,9 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -109,5 +111,70 @@ static void allocationsPerFrame(benchmark::State& state) {
     state.counters["allocations_per_frame"] = double(g_allocations.load() - before) / double(frames);
 }
 BENCHMARK(allocationsPerFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace nb
+
+namespace nb {
+
+// The per-object workload: a behaviour adds to a float and turns its object about y by a small angle
+// every frame. The bare loop below does the same math over heap objects through a virtual call, so the
+// ratio of the two is the engine's own share (dispatch, handles, the transform's bookkeeping).
+class Spinner : public Behaviour {
+    NB_COMPONENT(Spinner)
+public:
+    float total = 0.f;
+    float degrees = 0.f;  // set at run time, so neither column folds the turn into a constant
+    void update() override {
+        total += degrees;
+        transform().rotate(Vec3{0, 1, 0}, degrees);
+    }
+};
+NB_DEFINE_COMPONENT(Spinner)
+void Spinner::reflect(TypeBuilder<Spinner>&) {}
+
+static void rotateAndAddEngine(benchmark::State& state) {
+    Engine engine;
+    float degrees = 0.5f;
+    benchmark::DoNotOptimize(degrees);
+    for (int i = 0; i < state.range(0); ++i) engine.createObject("o")->addComponent<Spinner>()->degrees = degrees;
+    engine.startPending();
+    for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);
+    for (auto _ : state) engine.frame(1.0 / 60);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(rotateAndAddEngine)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+namespace {
+struct BareObject {
+    virtual ~BareObject() = default;
+    virtual void update() = 0;
+};
+struct BareSpinner final : BareObject {
+    float total = 0.f;
+    float degrees = 0.f;
+    Quat rotation{1.f, 0.f, 0.f, 0.f};
+    void update() override {
+        total += degrees;
+        rotation = rotation * glm::angleAxis(glm::radians(degrees), Vec3{0, 1, 0});
+    }
+};
+}  // namespace
+
+static void rotateAndAddBareLoop(benchmark::State& state) {
+    std::vector<std::unique_ptr<BareObject>> objects;
+    float degrees = 0.5f;
+    benchmark::DoNotOptimize(degrees);
+    for (int i = 0; i < state.range(0); ++i) {
+        auto o = std::make_unique<BareSpinner>();
+        o->degrees = degrees;
+        objects.push_back(std::move(o));
+    }
+    for (auto _ : state) {
+        for (auto& o : objects) o->update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(rotateAndAddBareLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace nb

@@ -1,13 +1,32 @@
 // The whole game, headless: frames per second on the hardest level, the cost of building a level,
 // and the time from launch to the first interactive frame.
+#include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <vector>
 
+#include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nb {
 namespace {
@@ -74,6 +93,47 @@ BENCHMARK(launchToFirstInteractiveFrame)
     ->ArgName("drawn")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// The hardest level played through by the auto-player's plan, drawn (offscreen, the software
+// rasteriser, 390 x 844) or not, from the first release to the next level built (the celebration
+// included): the frame-time distribution, and heap allocations in the frames of the level in play.
+void playedLevelFrames(benchmark::State& state) {
+    const bool drawn = state.range(0) != 0;
+    const int level = 8;
+    std::vector<int> plan = AutoPlayer(benchOptions(level, false), level).solve().waits;
+    std::vector<double> ms;
+    uint64_t allocFrames = 0, allocs = 0, frames = 0;
+    for (auto _ : state) {
+        GameApp app(benchOptions(level, drawn));
+        app.boot();
+        PlanDriver driver({plan});  // from the first frame on, as the plan was solved
+        const int32_t start = GameDirector::state().levelNumber;
+        for (int f = 0; f < 60 * 60; ++f) {
+            driver.beforeFrame(app);
+            const uint64_t a0 = g_allocations.load(std::memory_order_relaxed);
+            const auto t0 = std::chrono::steady_clock::now();
+            app.step();
+            const auto t1 = std::chrono::steady_clock::now();
+            // The frame that builds the next level loads content; it is not a frame of the level in play.
+            if (GameDirector::state().levelNumber != start) break;
+            if (f < 10) continue;  // the first frames upload meshes and lay text out
+            const uint64_t a = g_allocations.load(std::memory_order_relaxed) - a0;
+            allocs += a;
+            allocFrames += a != 0;
+            ++frames;
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    state.counters["frames"] = double(frames);
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["worst_ms"] = ms.empty() ? 0.0 : ms.back();
+    state.counters["frames_allocating"] = double(allocFrames);
+    state.counters["allocations_per_frame"] = frames ? double(allocs) / double(frames) : 0.0;
+}
+BENCHMARK(playedLevelFrames)->Arg(0)->Arg(1)->ArgName("drawn")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace nb

@@ -385,7 +385,15 @@ void collectSubtree(GameObject& o, std::vector<GameObject*>& out) {
 }  // namespace
 
 void Engine::destroyNow(GameObject* root) {
-    std::vector<GameObject*> all;
+    // A list per nesting depth (a destroy handler may destroy at once), kept for the next destroy: a
+    // piece removed in play costs no allocation.
+    if (destroyDepth_ == subtreeScratch_.size()) subtreeScratch_.emplace_back();
+    std::vector<GameObject*>& all = subtreeScratch_[destroyDepth_];
+    struct Depth {
+        size_t& depth;
+        ~Depth() { --depth; }
+    } depth{++destroyDepth_};
+    all.clear();
     collectSubtree(*root, all);
     for (GameObject* o : all) o->destroyQueued_ = true;
     // Disable first (systems let go of their parts), then the destroy handlers, then free.

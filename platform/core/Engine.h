@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -217,6 +218,8 @@ private:
     bool listsDirty_ = false;
     std::vector<Handle<Behaviour>> pendingStart_;
     std::vector<Handle<GameObject>> destroyQueue_;
+    std::deque<std::vector<GameObject*>> subtreeScratch_;  // destroyNow's lists, one per nesting depth
+    size_t destroyDepth_ = 0;
     std::vector<Handle<Component>> componentDestroyQueue_;
     struct DelayedDestroy {
         Handle<Object> target;

@@ -1,6 +1,7 @@
 #include "platform/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -19,6 +20,13 @@ const TypeInfo& Transform::typeInfo() const {
 
 void Transform::markDirty() {
     if (dirty_) return;  // an already dirty subtree was marked (and stamped) when it became dirty
+    dirty_ = true;
+    ++stamp_;
+    for (Transform* c : children_) c->markDirty();
+}
+
+void Transform::touch() {
+    // Stamped even if already dirty: someone may have read the old pose.
     dirty_ = true;
     ++stamp_;
     for (Transform* c : children_) c->markDirty();
@@ -57,24 +65,29 @@ Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 void Transform::setLocalPosition(Vec3 p) {
     localPos_ = p;
-    dirty_ = false;  // force the stamp even if already dirty: someone may have read the old pose
-    markDirty();
+    touch();
 }
 void Transform::setLocalRotation(Quat q) {
     localRot_ = glm::normalize(q);
-    dirty_ = false;
-    markDirty();
+    touch();
 }
 void Transform::setLocalScale(Vec3 s) {
     localScale_ = s;
-    dirty_ = false;
-    markDirty();
+    touch();
 }
 void Transform::setLocalPose(Vec3 p, Quat q) {
     localPos_ = p;
     localRot_ = glm::normalize(q);
-    dirty_ = false;
-    markDirty();
+    touch();
+}
+
+void Transform::turnLocal(Quat turn) {
+    // Both factors are unit, so the product is unit to within rounding: renormalise only once rounding
+    // has built up. A square root and a division on every turn were half the cost of a spinning object.
+    const Quat q = localRot_ * turn;
+    const float lengthSquared = glm::dot(q, q);
+    localRot_ = std::abs(lengthSquared - 1.f) > kUnitDrift ? glm::normalize(q) : q;
+    touch();
 }
 
 void Transform::setPosition(Vec3 p) {
@@ -99,13 +112,13 @@ void Transform::translate(Vec3 d, Space space) {
 
 void Transform::rotate(Vec3 euler, Space space) {
     Quat r = math::fromEuler(euler);
-    if (space == Space::Self) setLocalRotation(localRot_ * r);
+    if (space == Space::Self) turnLocal(r);
     else setRotation(r * rotation());
 }
 
 void Transform::rotate(Vec3 axis, float degrees, Space space) {
     Quat r = math::angleAxis(degrees, axis);
-    if (space == Space::Self) setLocalRotation(localRot_ * r);
+    if (space == Space::Self) turnLocal(r);
     else setRotation(r * rotation());
 }
 
@@ -162,8 +175,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
             localScale_ = ws;
         }
     }
-    dirty_ = false;
-    markDirty();
+    touch();
     go.refreshActiveInHierarchy(newParent ? newParent->gameObject().activeInHierarchy() : true);
 }
 

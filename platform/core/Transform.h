@@ -87,7 +87,12 @@ private:
     friend class GameObject;
     friend class Engine;
     void markDirty();
+    void touch();  // the local pose changed: stamp it and mark the subtree dirty
     void clean() const;
+    void turnLocal(Quat turn);  // localRot_ = localRot_ * turn, kept unit
+    // How far |q|^2 of a turned rotation may drift from 1 before it is renormalised (a few products'
+    // rounding; the rotation's scale error stays below a millionth).
+    static constexpr float kUnitDrift = 2e-6f;
     void detachFromParent();
 
     Vec3 localPos_{0.f};

@@ -1,6 +1,7 @@
 #include "platform/math/Math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtx/quaternion.hpp>
 
 namespace nb {
@@ -58,9 +59,15 @@ Vec3 toEuler(Quat q) {
 }
 
 Quat angleAxis(float degrees, Vec3 axis) {
-    const float len = glm::length(axis);
-    if (len < kEpsilon) return Quat(1, 0, 0, 0);
-    return glm::angleAxis(glm::radians(degrees), axis / len);
+    // Most turns are about a unit axis (kUp, a stored direction): for those the square root and the
+    // division by 1 change no bit, so they are skipped; they were the larger part of a turn's cost.
+    const float lengthSquared = glm::dot(axis, axis);
+    if (lengthSquared != 1.f) {
+        const float len = std::sqrt(lengthSquared);
+        if (len < kEpsilon) return Quat(1, 0, 0, 0);
+        axis /= len;
+    }
+    return glm::angleAxis(glm::radians(degrees), axis);
 }
 
 Quat lookRotation(Vec3 forward, Vec3 up) {

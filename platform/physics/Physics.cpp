@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ContactReports.h"
@@ -17,6 +18,8 @@
 namespace nb {
 
 namespace {
+
+constexpr int kContactPoolSize = 1024;  // contact manifolds and pair algorithms Bullet keeps pooled
 
 // What a Bullet object's user pointer is.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
@@ -97,7 +100,13 @@ bool Physics::usesCompound(const btCollisionObject& o) {
 
 Physics::Physics(Engine& engine) : engine_(engine) {
     layerRows_.fill(~0u);
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 contact manifolds and pair algorithms (4.4 MiB, most of a
+    // headless launch's heap); a level touches a few dozen pairs at once. Beyond the pools Bullet
+    // allocates, so a heap of a thousand balls still works, only without the pool.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     reports_ = std::make_unique<ContactReports>(engine_, *dispatcher_);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
@@ -223,9 +232,13 @@ bool Physics::hitsTriggers(QueryTriggers q) const {
 // ---- colliders ------------------------------------------------------------------------------------------
 
 Rigidbody* Physics::findBody(const Collider& c) const {
+    // Rigidbody is final, so its type descriptor names it exactly: a dynamic_cast per component of
+    // every moved collider's ancestors was a quarter of a level's headless frame.
+    static const TypeInfo& bodyType = typeInfoOf<Rigidbody>();
     for (const Transform* t = &c.transform(); t; t = t->parent())
         for (auto& comp : t->gameObject().components())
-            if (auto* b = dynamic_cast<Rigidbody*>(comp.get()); b && b->system_ == this) return b;
+            if (&comp->typeInfo() == &bodyType)
+                if (auto* b = static_cast<Rigidbody*>(comp.get()); b->system_ == this) return b;
     return nullptr;
 }
 

@@ -62,7 +62,6 @@ void Font::init(std::vector<unsigned char> ttf, std::string n) {
     ascent_ = asc * scale_;
     descent_ = desc * scale_;
     lineGap_ = gap * scale_;
-    atlas_.assign(size_t(kAtlasSize) * kAtlasSize, 0);
     impl_->nodes.resize(kAtlasSize);
     stbrp_init_target(&impl_->packer, kAtlasSize, kAtlasSize, impl_->nodes.data(), int(impl_->nodes.size()));
     missingSlot_ = bake(0);  // the missing-glyph box, the fallback for everything else
@@ -136,17 +135,17 @@ int Font::bake(int glyphIndex) {
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&impl_->info, glyphIndex, &adv, &lsb);
     g.advance = adv * scale_;
-    int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, glyphIndex, kSpread, kOnEdge, float(kOnEdge) / kSpread,
-                                           &w, &h, &xoff, &yoff);
-    if (sdf && w > 0 && h > 0) {
+    // The field's box, as stbtt_GetGlyphSDF will make it: the glyph's pixel box grown by the spread.
+    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(&impl_->info, glyphIndex, scale_, scale_, 0.f, 0.f, &ix0, &iy0, &ix1, &iy1);
+    if (ix0 != ix1 && iy0 != iy1) {  // else a space: no field
+        const int xoff = ix0 - kSpread, yoff = iy0 - kSpread;
+        const int w = ix1 - ix0 + 2 * kSpread, h = iy1 - iy0 + 2 * kSpread;
         stbrp_rect r{};
         r.w = w + 1;  // a one-pixel gutter keeps neighbours out of the filter
         r.h = h + 1;
         if (stbrp_pack_rects(&impl_->packer, &r, 1) && r.was_packed) {
-            for (int row = 0; row < h; ++row)
-                std::memcpy(&atlas_[size_t(r.y + row) * kAtlasSize + size_t(r.x)], sdf + size_t(row) * size_t(w),
-                            size_t(w));
+            pendingFields_.push_back({glyphIndex, r.x, r.y});
             const float inv = 1.f / kAtlasSize;
             g.x0 = float(xoff);
             g.x1 = float(xoff + w);
@@ -159,7 +158,6 @@ int Font::bake(int glyphIndex) {
             g.visible = true;
             ++atlasVersion_;
         } else {
-            stbtt_FreeSDF(sdf, nullptr);
             if (!warnedFull_) {
                 warnedFull_ = true;
                 if (Engine* e = Engine::currentOrNull())
@@ -169,11 +167,30 @@ int Font::bake(int glyphIndex) {
             return missingSlot_;
         }
     }
-    if (sdf) stbtt_FreeSDF(sdf, nullptr);
     int slot = int(glyphs_.size());
     glyphs_.push_back(g);
     slotOfGlyphIndex_[glyphIndex] = slot;
     return slot;
+}
+
+void Font::computePendingFields() const {
+    if (atlas_.empty()) atlas_.assign(size_t(kAtlasSize) * kAtlasSize, 0);
+    for (const PendingField& p : pendingFields_) {
+        int w = 0, h = 0, xoff = 0, yoff = 0;
+        unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, p.glyphIndex, kSpread, kOnEdge,
+                                               float(kOnEdge) / kSpread, &w, &h, &xoff, &yoff);
+        if (!sdf) continue;
+        for (int row = 0; row < h; ++row)
+            std::memcpy(&atlas_[size_t(p.y + row) * kAtlasSize + size_t(p.x)], sdf + size_t(row) * size_t(w),
+                        size_t(w));
+        stbtt_FreeSDF(sdf, nullptr);
+    }
+    pendingFields_.clear();
+}
+
+const unsigned char* Font::atlasPixels() const {
+    if (atlas_.empty() || !pendingFields_.empty()) computePendingFields();
+    return atlas_.data();
 }
 
 const Font::Glyph& Font::glyph(char32_t cp) {

@@ -6,6 +6,9 @@
 // sample, with no extra geometry. Glyphs are baked at kBakeSize pixels with a kSpread-pixel field
 // around them, on first use, into a fixed kAtlasSize x kAtlasSize single-channel atlas (1 MiB). A glyph
 // that no longer fits is drawn as the font's missing-glyph box and a warning is logged once.
+// A glyph's place in the atlas (its quad and atlas coordinates) is settled on first use; its field is
+// computed, and the atlas allocated, only when the atlas is first read: laying text out needs no field,
+// so a run that draws nothing never computes one (they were most of a headless launch).
 //
 // Sizes: a font "size" is the pixel height from the lowest descender to the highest ascender
 // (stb_truetype's ScaleForPixelHeight), the way designers set label sizes.
@@ -83,7 +86,7 @@ public:
     static float edgeValue() { return kOnEdge / 255.f; }
 
     // The atlas: kAtlasSize^2 bytes, row 0 at v = 0. The version grows whenever glyphs are added.
-    const unsigned char* atlasPixels() const { return atlas_.data(); }
+    const unsigned char* atlasPixels() const;
     uint32_t atlasVersion() const { return atlasVersion_; }
     size_t glyphCount() const { return glyphs_.size(); }
 
@@ -93,11 +96,16 @@ private:
     Font();
     void init(std::vector<unsigned char> ttf, std::string name);  // throws ContentError
     int bake(int glyphIndex);
+    void computePendingFields() const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::vector<unsigned char> atlas_;
-    std::deque<Glyph> glyphs_;  // a deque: references handed out stay valid as glyphs are added
+    struct PendingField {
+        int glyphIndex, x, y;  // where in the atlas its field goes
+    };
+    mutable std::vector<unsigned char> atlas_;         // empty until first read
+    mutable std::vector<PendingField> pendingFields_;  // placed glyphs whose field is not computed yet
+    std::deque<Glyph> glyphs_;                         // a deque: references handed out stay valid as glyphs are added
     int asciiSlot_[128];
     std::unordered_map<char32_t, int> otherSlots_;
     std::unordered_map<int, int> slotOfGlyphIndex_;

@@ -34,7 +34,7 @@ void TextMesh::setNumber(long long n) {
 
 Font* TextMesh::resolvedFont() { return Font::orDefault(font, fontFailed_, *this); }
 
-bool TextMesh::sync() {
+bool TextMesh::sync(bool withVertices) {
     Font* f = resolvedFont();
     const LayoutKey k{f, fontSize, anchor, alignment, lineSpacing};
     const bool relayout = !synced_ || !(k == layoutKey_) || laidText_ != text;
@@ -65,7 +65,7 @@ bool TextMesh::sync() {
     lookKey_ = l;
     synced_ = true;
     world_.clear();
-    if (font_ && !quads_.empty()) {
+    if (withVertices && font_ && !quads_.empty()) {
         const float threshold =
             l.outlineWidth > 0 ? Font::outlineThreshold(l.outlineWidth, float(fontSize)) : Font::edgeValue();
         const Mat4& m = transform().localToWorld();

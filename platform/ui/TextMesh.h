@@ -52,7 +52,7 @@ private:
     friend class UiSystem;
     friend class Outline;
     // Re-lays out and re-transforms what changed; true if the world vertices changed.
-    bool sync();
+    bool sync(bool withVertices);  // without: lay out only (nothing draws the vertices)
     Font* resolvedFont();
     struct LayoutKey {
         const Font* font;

@@ -338,8 +338,10 @@ void UiSystem::syncCanvasGraphics(CanvasState& s) {
 
 void UiSystem::syncTextMeshes() {
     bool changed = worldTextDirty_;
+    // Without a drawing backend the world-space vertices of moving labels would be built for nothing.
+    const bool drawn = backend_ == UiBackend::OpenGL;
     for (TextMesh* t : textMeshes_)
-        if (t->sync()) changed = true;
+        if (t->sync(drawn)) changed = true;
     if (!changed) return;
     worldTextDirty_ = false;
     if (backend_ != UiBackend::OpenGL) return;

@@ -326,5 +326,30 @@ TEST(TransformTest, ReparentingKeepsTheWorldPose) {
     EXPECT_EQ(a->transform().find("b"), &b->transform());
 }
 
+// Turning renormalises only once rounding builds up: a million small turns stay a unit rotation that
+// matches the total angle, a child's world pose follows every turn, and each turn is stamped.
+TEST(TransformTest, ManySmallTurnsStayUnitAndAreSeenByChildren) {
+    Engine engine;
+    auto* spinner = engine.createObject("spinner");
+    auto* arm = engine.createObject("arm", &spinner->transform());
+    arm->transform().setLocalPosition({0, 0, 1});
+    EXPECT_NEAR(arm->transform().position().z, 1, 1e-5);
+    const int turns = 1'000'000;
+    for (int i = 0; i < turns; ++i) spinner->transform().rotate(math::kUp, 0.45f);  // 1,250 whole turns
+    const Quat q = spinner->transform().localRotation();
+    EXPECT_NEAR(glm::dot(q, q), 1.f, 1e-5f);
+    const float degrees = std::fmod(0.45f * turns, 360.f);  // 0 up to the float accuracy of the sum
+    const Vec3 p = arm->transform().position();
+    EXPECT_NEAR(glm::length(p), 1, 1e-4);
+    EXPECT_LT(std::abs(std::remainder(math::toEuler(q).y - degrees, 360.f)), 0.5f);
+    const uint32_t stamp = arm->transform().changeStamp();
+    spinner->transform().rotate(math::kUp, 90.f);
+    EXPECT_NE(stamp, arm->transform().changeStamp());
+    EXPECT_NEAR(arm->transform().position().x, p.z, 1e-3);  // +Z turns towards +X
+    // A non-unit axis is still a unit turn.
+    spinner->transform().rotate(Vec3{0, 5, 0}, 10.f);
+    EXPECT_NEAR(glm::dot(spinner->transform().localRotation(), spinner->transform().localRotation()), 1.f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace nb

@@ -59,6 +59,25 @@ TEST(UiFont, ContentFontsAreReadFromTheContentRootAndCheckedToBeFonts) {
     EXPECT_EQ(font->name, "score.ttf");
 }
 
+// A glyph's field is computed when the atlas is read, not when text is laid out; glyphs added after a
+// read have their fields at the next read, in the place their quad already names.
+TEST(UiFont, GlyphFieldsAreComputedWhenTheAtlasIsRead) {
+    auto font = Font::fromSystem("DejaVuSans");
+    auto centre = [&](const Font::Glyph& g) {
+        const int x = int((g.u0 + g.u1) * 0.5f * Font::kAtlasSize), y = int((g.v0 + g.v1) * 0.5f * Font::kAtlasSize);
+        return font->atlasPixels()[size_t(y) * Font::kAtlasSize + size_t(x)];
+    };
+    const Font::Glyph& l = font->glyph('l');  // a stem through its centre: inside, above the edge value
+    EXPECT_TRUE(l.visible);
+    EXPECT_GT(l.u1, l.u0);
+    EXPECT_GT(centre(l), Font::kOnEdge);
+    const uint32_t version = font->atlasVersion();
+    const Font::Glyph& i = font->glyph('I');
+    EXPECT_GT(font->atlasVersion(), version);
+    EXPECT_GT(centre(i), Font::kOnEdge);
+    EXPECT_GT(centre(l), Font::kOnEdge) << "earlier fields stay";
+}
+
 TEST(UiFont, SystemFontBakesGlyphsOnceAndFallsBackToTheMissingGlyph) {
     auto font = Font::fromSystem("DejaVuSans-Bold");
     EXPECT_EQ(font->name, "system:DejaVuSans-Bold");

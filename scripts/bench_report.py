@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Runs the benchmark workloads a few times, interleaved between builds, and reports medians.
+
+Called by scripts/bench.sh; prints one table (workload, figure, unit, target) and writes it as JSON.
+"""
+import argparse
+import datetime
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# (workload, figure, unit, target, how the target reads)
+FIGURES = [
+    ("rotate-and-add, 1,000 objects", "engine", "us/frame", None),
+    ("rotate-and-add, 1,000 objects", "bare loop", "us/frame", None),
+    ("rotate-and-add, 1,000 objects", "engine / bare", "ratio", ("<=", 1.2)),
+    ("rotate-and-add, 10,000 objects", "engine", "us/frame", None),
+    ("rotate-and-add, 10,000 objects", "bare loop", "us/frame", None),
+    ("rotate-and-add, 10,000 objects", "engine / bare", "ratio", ("<=", 1.2)),
+    ("launch --headless --frames 1 (process)", "wall time", "ms", ("<=", 20.0)),
+    ("launch --headless --frames 1 (process)", "peak memory", "MiB", ("<=", 15.0)),
+    ("launch, offscreen window", "to first interactive frame", "ms", ("<=", 100.0)),
+    ("hardest level in play, headless", "frame rate", "frames/s", ("x2", None)),
+    ("hardest level played through, drawn 390x844", "median frame", "ms", None),
+    ("hardest level played through, drawn 390x844", "p99 frame", "ms", ("<", 16.7)),
+    ("hardest level played through, drawn 390x844", "worst frame", "ms", None),
+    ("hardest level played through, drawn 390x844", "allocations", "per frame", ("<=", 0.0)),
+    ("hardest level played through, drawn 390x844", "frames allocating", "frames", ("<=", 0.0)),
+    ("hardest level played through, headless", "allocations", "per frame", ("<=", 0.0)),
+    ("1,000 spheres onto a floor", "engine", "ms/step", None),
+    ("1,000 spheres onto a floor", "bare Bullet", "ms/step", None),
+    ("1,000 spheres onto a floor", "engine / bare", "ratio", ("<=", 1.1)),
+]
+
+
+def gbench(binary, pattern, extra=()):
+    out = subprocess.run([binary, "--benchmark_filter=" + pattern, "--benchmark_format=json", *extra],
+                         check=True, capture_output=True, text=True).stdout
+    rows = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        name = b.get("run_name", b["name"])
+        rows[name] = b
+    return rows
+
+
+def pick(rows, prefix):
+    """The row whose name starts with `prefix` (benchmark names carry their settings after it)."""
+    for name, row in rows.items():
+        if name == prefix or name.startswith(prefix + "/"):
+            return row
+    sys.exit(f"benchmark {prefix} missing from {sorted(rows)}")
+
+
+def launch(build, content, data_dir):
+    """Whole process: start, one headless frame, clean exit. Wall time and peak resident memory."""
+    exe = os.path.join(build, "numberball")
+    t0 = time.perf_counter()
+    p = subprocess.Popen([exe, "--headless", "--frames", "1", "--content", content, "--data-dir", data_dir],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = (time.perf_counter() - t0) * 1000.0
+    if status != 0:
+        sys.exit(f"{exe} --headless --frames 1 failed ({status})")
+    return wall, usage.ru_maxrss / 1024.0
+
+
+def measure_once(build, content, scratch):
+    f = {}
+    core = gbench(os.path.join(build, "core_bench"), "rotateAndAdd", ["--benchmark_min_time=0.3"])
+    for n, label in ((1000, "1,000"), (10000, "10,000")):
+        e = pick(core, f"rotateAndAddEngine/{n}")["real_time"]
+        b = pick(core, f"rotateAndAddBareLoop/{n}")["real_time"]
+        w = f"rotate-and-add, {label} objects"
+        f[(w, "engine")] = e
+        f[(w, "bare loop")] = b
+        f[(w, "engine / bare")] = e / b
+    walls, peaks = [], []
+    for _ in range(5):
+        w, m = launch(build, content, tempfile.mkdtemp(dir=scratch))
+        walls.append(w)
+        peaks.append(m)
+    f[("launch --headless --frames 1 (process)", "wall time")] = statistics.median(walls)
+    f[("launch --headless --frames 1 (process)", "peak memory")] = statistics.median(peaks)
+    game = gbench(os.path.join(build, "game_bench"), "launchToFirstInteractiveFrame/drawn:1|hardestLevelFrames/drawn:0")
+    f[("launch, offscreen window", "to first interactive frame")] = pick(game, "launchToFirstInteractiveFrame/drawn:1")["real_time"]
+    f[("hardest level in play, headless", "frame rate")] = pick(game, "hardestLevelFrames/drawn:0")["fps"]
+    played = gbench(os.path.join(build, "game_bench"), "playedLevelFrames")
+    d, h = pick(played, "playedLevelFrames/drawn:1"), pick(played, "playedLevelFrames/drawn:0")
+    w = "hardest level played through, drawn 390x844"
+    f[(w, "median frame")] = d["median_ms"]
+    f[(w, "p99 frame")] = d["p99_ms"]
+    f[(w, "worst frame")] = d["worst_ms"]
+    f[(w, "allocations")] = d["allocations_per_frame"]
+    f[(w, "frames allocating")] = d["frames_allocating"]
+    f[("hardest level played through, headless", "allocations")] = h["allocations_per_frame"]
+    phys = gbench(os.path.join(build, "physics_bench"), "BM_ThousandSpheresOntoFloor/|BM_BareBulletThousandSpheres")
+    e = pick(phys, "BM_ThousandSpheresOntoFloor")["real_time"]
+    b = pick(phys, "BM_BareBulletThousandSpheres")["real_time"]
+    f[("1,000 spheres onto a floor", "engine")] = e
+    f[("1,000 spheres onto a floor", "bare Bullet")] = b
+    f[("1,000 spheres onto a floor", "engine / bare")] = e / b
+    return f
+
+
+def load_average():
+    try:
+        return os.getloadavg()[0]
+    except OSError:
+        return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--baseline-build")
+    ap.add_argument("--baseline-name", default="baseline")
+    ap.add_argument("--content", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--commit", default="")
+    a = ap.parse_args()
+    builds = [("this", a.build)] + ([(a.baseline_name, a.baseline_build)] if a.baseline_build else [])
+    samples = {name: [] for name, _ in builds}
+    loads = []
+    scratch = tempfile.mkdtemp(prefix="nb-bench-")
+    for r in range(a.runs):
+        for name, build in (builds if r % 2 == 0 else list(reversed(builds))):  # interleaved, alternating
+            loads.append(load_average())
+            print(f"run {r + 1}/{a.runs}: {name}", file=sys.stderr, flush=True)
+            samples[name].append(measure_once(build, a.content, scratch))
+    medians = {name: {k: statistics.median(s[k] for s in runs) for k in runs[0]} for name, runs in samples.items()}
+    base = medians.get(a.baseline_name)
+
+    rows = []
+    for workload, figure, unit, target in FIGURES:
+        v = medians["this"][(workload, figure)]
+        row = {"workload": workload, "figure": figure, "unit": unit, "value": round(v, 4)}
+        if base:
+            row["baseline"] = round(base[(workload, figure)], 4)
+        if target:
+            op, t = target
+            if op == "x2":
+                t = 2 * base[(workload, figure)] if base else None
+                row["target"] = f">= {t:.0f}" if t else ">= 2x the baseline"
+                row["met"] = (v >= t) if t else None
+            else:
+                row["target"] = f"{op} {t:g}"
+                row["met"] = v <= t if op == "<=" else v < t
+        rows.append(row)
+
+    wl = max(len(r["workload"]) for r in rows)
+    fl = max(len(r["figure"]) for r in rows)
+    head = f"{'workload':<{wl}}  {'figure':<{fl}}  {'unit':<9}  " + (f"{a.baseline_name:>10}  " if base else "")
+    print(head + f"{'median':>10}  target")
+    for r in rows:
+        line = f"{r['workload']:<{wl}}  {r['figure']:<{fl}}  {r['unit']:<9}  "
+        if base:
+            line += f"{r['baseline']:>10.4g}  "
+        mark = "" if r.get("met") is None else ("  ok" if r["met"] else "  MISSED")
+        print(line + f"{r['value']:>10.4g}  {r.get('target', '')}{mark}")
+    loads = [x for x in loads if x is not None]
+    machine = {"cores": os.cpu_count(), "load_average_1min": round(statistics.median(loads), 1) if loads else None}
+    print(f"medians of {a.runs} runs; {machine['cores']} cores, 1-minute load average {machine['load_average_1min']}")
+
+    os.makedirs(a.out, exist_ok=True)
+    stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y%m%dT%H%M%SZ")
+    doc = {"commit": a.commit, "baseline": a.baseline_name if base else None, "runs": a.runs,
+           "machine": machine, "when": stamp, "figures": rows}
+    path = os.path.join(a.out, f"{stamp}-{a.commit or 'local'}.json")
+    with open(path, "w") as fh:
+        json.dump(doc, fh, indent=2)
+        fh.write("\n")
+    print(f"written: {path}")
+
+
+if __name__ == "__main__":
+    main()
