@@ -12,9 +12,9 @@ class RecipeError(Exception):
     pass
 
 
-def parse_ring(spec, n, where, inner, outer_cw):
+def parse_ring(text, n, where, inner, outer_cw):
     """One ring: pattern tokens and options. Returns the builder's ring dict and the numbers it shows."""
-    toks = spec.split()
+    toks = text.split()
     pattern, opts = [], {}
     for t in toks:
         if t.startswith("@"):
@@ -78,8 +78,8 @@ def expand(no, points, end):
             raise RecipeError(f"{where}: only a ring stretch may move sideways")
         rings, offered = [], set()
         outer_cw = True
-        for j, spec in enumerate(rest.split("|")):
-            ring, shown = parse_ring(spec, n, where, inner=j > 0, outer_cw=outer_cw)
+        for j, ring_text in enumerate(rest.split("|")):
+            ring, shown = parse_ring(ring_text, n, where, inner=j > 0, outer_cw=outer_cw)
             if j == 0:
                 outer_cw = ring.get("cw", True)
                 ring.setdefault("cw", True)
@@ -126,9 +126,9 @@ PROP_TEMPLATES = {
 PROP_SIDE_OFFSET = 11.5  # from the road's middle: past the decor's nearest, beyond the blast radius of 10
 
 
-def props_children(no, spec, pts, end, v3):
+def props_children(no, text, pts, end, v3):
     kids = []
-    for i, tok in enumerate(spec.split()):
+    for i, tok in enumerate(text.split()):
         where = f"level {no}, prop '{tok}'"
         if tok == "figures":
             kids.append({"instance": "templates/pieces/level_end_figures.json", "name": f"Figures{i}",
