@@ -11,46 +11,21 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
+#include "tests/app/SceneRunTest.h"
 
 namespace nb {
 namespace {
 
 using Json = nlohmann::json;
 
-class MechanicsScenes : public ::testing::Test {
+class MechanicsScenes : public test::SceneRunTest {
 protected:
-    void SetUp() override {
-        dir =
-            std::filesystem::temp_directory_path() / ("nb_mech_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    AppOptions options(const std::string& scene, const std::string& script, std::vector<std::string> objects) {
-        AppOptions o;
-        o.headless = true;
-        o.render = false;
-        o.echoLog = false;
-        o.seed = 3;
-        o.dataDir = dir / "data";
-        o.scene = scene;
-        o.dumpObjects = std::move(objects);
-        if (!script.empty()) {
-            o.inputScript = dir / "input.txt";
-            std::ofstream(o.inputScript) << script;
-        }
-        return o;
-    }
-    static Json objects(GameApp& app) { return app.dumpState()["objects"]; }
     static Vec3 vec(const Json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
     // Where a world point is on screen, as a script position (top-left origin).
     static Vec2 onScreen(Vec3 p) {
         const Vec3 s = Camera::main()->worldToScreenPoint(p);
         return {s.x, float(Screen::height()) - s.y};
     }
-    std::filesystem::path dir;
 };
 
 TEST_F(MechanicsScenes, LaserShotsTakeTheTargetsHealthDownToItsExplosionWithFiguresAndPooledSounds) {

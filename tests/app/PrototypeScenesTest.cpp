@@ -12,39 +12,15 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/services/Log.h"
+#include "tests/app/SceneRunTest.h"
 
 namespace nb {
 namespace {
 
 using Json = nlohmann::json;
 
-class PrototypeScenes : public ::testing::Test {
+class PrototypeScenes : public test::SceneRunTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("nb_proto_" + std::to_string(::getpid()) + "_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    AppOptions options(const std::string& scene, const std::string& script, std::vector<std::string> objects) {
-        AppOptions o;
-        o.headless = true;
-        o.render = false;
-        o.echoLog = false;
-        o.seed = 3;
-        o.dataDir = dir / "data";
-        o.scene = scene;
-        o.dumpObjects = std::move(objects);
-        if (!script.empty()) {
-            o.inputScript = dir / "input.txt";
-            std::ofstream(o.inputScript) << script;
-        }
-        return o;
-    }
-    static Json objects(GameApp& app) { return app.dumpState()["objects"]; }
     static Vec3 position(const Json& entry) {
         return {entry["position"][0].get<float>(), entry["position"][1].get<float>(),
                 entry["position"][2].get<float>()};
@@ -52,7 +28,6 @@ protected:
     static void frames(GameApp& app, int n) {
         for (int i = 0; i < n; ++i) app.step();
     }
-    std::filesystem::path dir;
 };
 
 TEST_F(PrototypeScenes, TheRunnerBreaksEveryBoxAndThrowsItsRiderOnThePress) {
