@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -45,15 +46,33 @@ AppOptions benchOptions(int level, bool render) {
 
 void tap(GameApp& app) { app.input().queue().queueTap(Screen::width() * 0.5f, Screen::height() * 0.4f); }
 
-// Level 8 in play: rings turning, sliders, a gate, the ball moving on a release every second.
+// The heaviest shipped level: measured by running every level headless for the same frames (level 30
+// has the most moving pieces and colliders: about twice the frame cost of level 8).
+constexpr int kHardestLevel = 30;
+
+// The hardest level in play, headless: the auto-player's plan released frame by frame, so the ball is
+// moving, merging and dodging throughout. When the level ends the game is built again (not timed).
 void hardestLevelFrames(benchmark::State& state) {
-    GameApp app(benchOptions(8, state.range(0) != 0));
-    app.boot();
-    tap(app);
-    int frame = 0;
+    const bool drawn = state.range(0) != 0;
+    const std::vector<int> plan = AutoPlayer(benchOptions(kHardestLevel, false), kHardestLevel).solve().waits;
+    std::unique_ptr<GameApp> app;
+    std::unique_ptr<PlanDriver> driver;
+    auto restart = [&] {
+        driver.reset();
+        app.reset();
+        app = std::make_unique<GameApp>(benchOptions(kHardestLevel, drawn));
+        app->boot();
+        driver = std::make_unique<PlanDriver>(std::vector<std::vector<int>>{plan});
+    };
+    restart();
     for (auto _ : state) {
-        if (++frame % 60 == 0) tap(app);
-        app.step();
+        if (driver->levelPlanFinished() || GameDirector::state().levelNumber != kHardestLevel) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+        driver->beforeFrame(*app);
+        app->step();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -99,7 +118,7 @@ BENCHMARK(launchToFirstInteractiveFrame)
 // included): the frame-time distribution, and heap allocations in the frames of the level in play.
 void playedLevelFrames(benchmark::State& state) {
     const bool drawn = state.range(0) != 0;
-    const int level = 8;
+    const int level = kHardestLevel;
     std::vector<int> plan = AutoPlayer(benchOptions(level, false), level).solve().waits;
     std::vector<double> ms;
     uint64_t allocFrames = 0, allocs = 0, frames = 0;
