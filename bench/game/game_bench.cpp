@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <epoxy/gl.h>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -16,6 +17,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/render/Renderer.h"
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
@@ -113,15 +115,28 @@ BENCHMARK(launchToFirstInteractiveFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
+// The vertices of a frame's mesh draws; zero from a build that does not count them (the baseline of
+// scripts/bench.sh is built with these sources).
+template <class Stats>
+double verticesOf(const Stats& s) {
+    if constexpr (requires { s.vertices; }) return double(s.vertices);
+    else return 0.0;
+}
+
 // The hardest level played through by the auto-player's plan, drawn (offscreen, the software
 // rasteriser, 390 x 844) or not, from the first release to the next level built (the celebration
 // included): the frame-time distribution, and heap allocations in the frames of the level in play.
+// A drawn frame is timed until the driver has drawn it: an offscreen window has no display to wait
+// for, so the driver would otherwise queue frames and pay for dozens of them in whichever later frame
+// has to wait (a texture upload), which hides the cost of a frame and makes up a worst one.
 void playedLevelFrames(benchmark::State& state) {
     const bool drawn = state.range(0) != 0;
     const int level = kHardestLevel;
     std::vector<int> plan = AutoPlayer(benchOptions(level, false), level).solve().waits;
     std::vector<double> ms;
     uint64_t allocFrames = 0, allocs = 0, frames = 0;
+    double worst = -1.0, drawCalls = 0.0, vertices = 0.0, maxVertices = 0.0;
+    int worstFrame = -1;
     for (auto _ : state) {
         GameApp app(benchOptions(level, drawn));
         app.boot();
@@ -132,6 +147,7 @@ void playedLevelFrames(benchmark::State& state) {
             const uint64_t a0 = g_allocations.load(std::memory_order_relaxed);
             const auto t0 = std::chrono::steady_clock::now();
             app.step();
+            if (drawn) glFinish();
             const auto t1 = std::chrono::steady_clock::now();
             // The frame that builds the next level loads content; it is not a frame of the level in play.
             if (GameDirector::state().levelNumber != start) break;
@@ -140,15 +156,26 @@ void playedLevelFrames(benchmark::State& state) {
             allocs += a;
             allocFrames += a != 0;
             ++frames;
-            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            const double t = std::chrono::duration<double, std::milli>(t1 - t0).count();
+            ms.push_back(t);
+            if (t > worst) worst = t, worstFrame = f;
+            const RenderStats& rs = app.renderer()->stats();
+            drawCalls += rs.drawCalls;
+            vertices += verticesOf(rs);
+            maxVertices = std::max(maxVertices, verticesOf(rs));
         }
     }
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    const double n = frames ? double(frames) : 1.0;
     state.counters["frames"] = double(frames);
     state.counters["median_ms"] = at(0.5);
     state.counters["p99_ms"] = at(0.99);
     state.counters["worst_ms"] = ms.empty() ? 0.0 : ms.back();
+    state.counters["worst_frame"] = double(worstFrame);  // frames since the level was built
+    state.counters["draw_calls"] = drawCalls / n;        // the 3D pass, per frame
+    state.counters["vertices"] = vertices / n;           // per frame, handed to the vertex shader
+    state.counters["vertices_max"] = maxVertices;
     state.counters["frames_allocating"] = double(allocFrames);
     state.counters["allocations_per_frame"] = frames ? double(allocs) / double(frames) : 0.0;
 }

@@ -239,15 +239,16 @@ GlBackend::~GlBackend() {
 
 GlBackend::MeshGpu& GlBackend::meshGpu(const Mesh& m) {
     auto* g = dynamic_cast<MeshGpu*>(m.gpu.get());
-    if (!g || g->backendId != id_) {
-        auto fresh = std::make_unique<MeshGpu>();
-        fresh->backendId = id_;
-        fresh->alive = alive_;
-        glGenVertexArrays(1, &fresh->vao);
-        glGenBuffers(1, &fresh->vbo);
-        glGenBuffers(1, &fresh->ibo);
-        glBindVertexArray(fresh->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, fresh->vbo);
+    const bool fresh = !g || g->backendId != id_;
+    if (fresh) {
+        auto made = std::make_unique<MeshGpu>();
+        made->backendId = id_;
+        made->alive = alive_;
+        glGenVertexArrays(1, &made->vao);
+        glGenBuffers(1, &made->vbo);
+        glGenBuffers(1, &made->ibo);
+        glBindVertexArray(made->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, made->vbo);
         const GLsizei stride = 8 * sizeof(float);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -255,14 +256,14 @@ GlBackend::MeshGpu& GlBackend::meshGpu(const Mesh& m) {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fresh->ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made->ibo);
         for (GLuint a = 4; a <= 10; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
         glBindVertexArray(0);
-        g = fresh.get();
-        m.gpu = std::move(fresh);
+        g = made.get();
+        m.gpu = std::move(made);
     }
     if (g->version != m.version()) {
         // Interleave position, normal and uv; the staging buffer stays for the next update.
@@ -295,6 +296,9 @@ GlBackend::MeshGpu& GlBackend::meshGpu(const Mesh& m) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         g->version = m.version();
     }
+    // The coarser levels go up with the mesh, not in the frame that first shows one small.
+    if (fresh)
+        for (const Mesh::Lod& l : m.lods()) meshGpu(*l.mesh);
     return *g;
 }
 
@@ -329,7 +333,8 @@ void GlBackend::useProgram(const Program& p, const Renderer::FrameData& f) {
     }
 }
 
-void GlBackend::draw(const Renderer::FrameData& f) {
+int64_t GlBackend::draw(const Renderer::FrameData& f) {
+    int64_t vertices = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, f.width, f.height);
     lastWidth_ = f.width;
@@ -420,6 +425,7 @@ void GlBackend::draw(const Renderer::FrameData& f) {
             glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.count), GL_UNSIGNED_INT,
                                     reinterpret_cast<void*>(size_t(sm.start) * sizeof(uint32_t)),
                                     GLsizei(b.instanceCount));
+            vertices += int64_t(sm.count) * b.instanceCount;
         }
     }
 
@@ -441,6 +447,7 @@ void GlBackend::draw(const Renderer::FrameData& f) {
             glUniform4f(dynamic_.color, b.tint.x, b.tint.y, b.tint.z, b.tint.w);
             glBindTexture(GL_TEXTURE_2D, texture(b.texture));
             glDrawArrays(GL_TRIANGLES, GLint(b.firstVertex), GLsizei(b.vertexCount));
+            vertices += b.vertexCount;
         }
     }
 
@@ -455,6 +462,7 @@ void GlBackend::draw(const Renderer::FrameData& f) {
     glDepthMask(GL_TRUE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return vertices;
 }
 
 bool GlBackend::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {

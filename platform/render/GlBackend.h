@@ -17,7 +17,8 @@ public:
     GlBackend& operator=(const GlBackend&) = delete;
 
     bool gles() const { return gles_; }
-    void draw(const Renderer::FrameData& f);
+    // Draws the frame; returns the vertices handed to the mesh draws (indices times instances).
+    int64_t draw(const Renderer::FrameData& f);
     bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h);
 
     struct Program {

@@ -1,6 +1,9 @@
 #include "platform/render/Mesh.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Reflect.h"
@@ -31,6 +34,7 @@ Mesh& Mesh::operator=(const Mesh& o) {
     boneWeights_ = o.boneWeights_;
     bindPoses_ = o.bindPoses_;
     blendShapes_ = o.blendShapes_;
+    lods_.clear();
     bounds_ = o.bounds_;
     ++version_;
     ++layoutVersion_;
@@ -84,6 +88,21 @@ void Mesh::setBindPoses(std::vector<Mat4> b) {
 void Mesh::addBlendShape(BlendShape s) {
     blendShapes_.push_back(std::move(s));
     ++version_;
+}
+
+void Mesh::setLods(std::vector<Lod> lods) {
+    float previous = INFINITY;
+    for (const Lod& l : lods) {
+        if (!l.mesh || l.mesh.get() == this)
+            throw std::invalid_argument("mesh \"" + name + "\": a level of detail is missing");
+        if (l.mesh->subMeshes().size() != subMeshes_.size())
+            throw std::invalid_argument("mesh \"" + name + "\": level of detail \"" + l.mesh->name +
+                                        "\" has other submeshes");
+        if (!(l.maxPixels < previous))
+            throw std::invalid_argument("mesh \"" + name + "\": levels of detail must go from fine to coarse");
+        previous = l.maxPixels;
+    }
+    lods_ = std::move(lods);
 }
 
 void Mesh::recalculateBounds() {
@@ -282,6 +301,26 @@ std::shared_ptr<Mesh> makePlane(float size, int cells, bool xy) {
     return b.done(xy ? "builtin:quad" : "builtin:plane");
 }
 
+// How far, in pixels, the outline of a coarser level of a round shape may stray from the true curve: about
+// what the full meshes show when they are largest on screen (the player's ball up close), so a level is
+// never more faceted than the full mesh already looks.
+constexpr float kOutlinePixels = 0.4f;
+
+// Gives a round built-in shape (radius 0.5) its coarser levels, finest first, each with the largest angle
+// between two neighbouring segments or rings: a level is drawn while the outline of its facets stays
+// within kOutlinePixels of the circle, measured on the bounding sphere the renderer projects.
+std::shared_ptr<Mesh> withRoundLods(std::shared_ptr<Mesh> full,
+                                    std::initializer_list<std::pair<std::shared_ptr<Mesh>, float>> levels) {
+    const float boundsPerRadius = glm::length(full->bounds().extents()) / 0.5f;
+    std::vector<Mesh::Lod> lods;
+    for (const auto& [mesh, stepDegrees] : levels) {
+        const float sagitta = 1.f - std::cos(glm::radians(stepDegrees) * 0.5f);  // of a unit circle
+        lods.push_back({mesh, kOutlinePixels / sagitta * boundsPerRadius});
+    }
+    full->setLods(std::move(lods));
+    return full;
+}
+
 }  // namespace
 
 const std::array<std::string_view, 7>& Mesh::builtinNames() {
@@ -291,14 +330,26 @@ const std::array<std::string_view, 7>& Mesh::builtinNames() {
 }
 
 std::shared_ptr<Mesh> Mesh::builtin(std::string_view n) {
+    // The round shapes come with coarser levels for when they are small on screen (a level's angle is the
+    // larger of its segments' and its rings').
     static const std::shared_ptr<Mesh> cube = makeCube();
-    static const std::shared_ptr<Mesh> sphere = makeRounded("builtin:sphere", 20, 6, 0.f);
-    static const std::shared_ptr<Mesh> cylinder = makeCylinder(20);
-    static const std::shared_ptr<Mesh> capsule = makeRounded("builtin:capsule", 20, 4, 0.5f);
+    static const std::shared_ptr<Mesh> sphere =
+        withRoundLods(makeRounded("builtin:sphere", 20, 6, 0.f), {{makeRounded("builtin:sphere/16", 16, 5, 0.f), 22.5f},
+                                                                  {makeRounded("builtin:sphere/12", 12, 4, 0.f), 30.f},
+                                                                  {makeRounded("builtin:sphere/8", 8, 3, 0.f), 45.f}});
+    static const std::shared_ptr<Mesh> cylinder =
+        withRoundLods(makeCylinder(20),
+                      {{makeCylinder(12, "builtin:cylinder/12"), 30.f}, {makeCylinder(8, "builtin:cylinder/8"), 45.f}});
+    static const std::shared_ptr<Mesh> capsule = withRoundLods(
+        makeRounded("builtin:capsule", 20, 4, 0.5f),
+        {{makeRounded("builtin:capsule/12", 12, 3, 0.5f), 30.f}, {makeRounded("builtin:capsule/8", 8, 2, 0.5f), 45.f}});
     static const std::shared_ptr<Mesh> plane = makePlane(10.f, 10, false);
     static const std::shared_ptr<Mesh> quad = makePlane(1.f, 1, true);
     // The cylinder with a round edge at any size: wide flat pads show no corners.
-    static const std::shared_ptr<Mesh> disc = makeCylinder(72, "builtin:disc");
+    static const std::shared_ptr<Mesh> disc =
+        withRoundLods(makeCylinder(72, "builtin:disc"), {{makeCylinder(36, "builtin:disc/36"), 10.f},
+                                                         {makeCylinder(24, "builtin:disc/24"), 15.f},
+                                                         {makeCylinder(16, "builtin:disc/16"), 22.5f}});
     if (n == "cube") return cube;
     if (n == "sphere") return sphere;
     if (n == "cylinder") return cylinder;

@@ -103,6 +103,27 @@ public:
     // An error text for inconsistent data (sizes, indices out of range), empty when usable.
     std::string validate() const;
 
+    // Coarser versions of the mesh, finest first, drawn in its place while it is small on screen: lods()[i]
+    // stands in while the mesh's bounding sphere is at most lods()[i].maxPixels in radius on screen. The
+    // built-in round shapes have them, chosen so that their outline stays as close to the true curve
+    // as the full mesh's does when it is closest. Copies of a mesh have none (their geometry may vary).
+    struct Lod {
+        std::shared_ptr<const Mesh> mesh;  // the same submeshes, in the same order
+        float maxPixels = 0.f;
+    };
+    const std::vector<Lod>& lods() const { return lods_; }
+    // Throws std::invalid_argument when a level is missing, has other submeshes or is not coarser.
+    void setLods(std::vector<Lod> lods);
+    // The mesh to draw when the bounding sphere is `radiusPixels` in radius on screen.
+    const Mesh& forScreenRadius(float radiusPixels) const {
+        const Mesh* m = this;
+        for (const Lod& l : lods_) {
+            if (radiusPixels > l.maxPixels) break;
+            m = l.mesh.get();
+        }
+        return *m;
+    }
+
     const Aabb& bounds() const { return bounds_; }
     uint64_t version() const { return version_; }
     // Bumped when the vertex/index counts or layout change (a resize rather than an update).
@@ -119,6 +140,7 @@ private:
     std::vector<BoneWeight> boneWeights_;
     std::vector<Mat4> bindPoses_;
     std::vector<BlendShape> blendShapes_;
+    std::vector<Lod> lods_;
     Aabb bounds_;
     uint64_t version_ = 1;
     uint64_t layoutVersion_ = 1;

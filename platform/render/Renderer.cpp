@@ -68,7 +68,7 @@ Renderer::Renderer(Engine& engine, RenderBackend backend) : engine_(engine), bac
     meshes_.reserve(256);
     items_.reserve(256);
     frame_.instances.reserve(256);
-    frame_.batches.reserve(64);
+    frame_.batches.reserve(128);  // a batch per material, mesh and level of detail
     frame_.dynVertices.reserve(1024);
     frame_.dynBatches.reserve(16);
     engine_.services().renderer = this;
@@ -171,12 +171,14 @@ void Renderer::render() {
         buildFrame(*cam);
         stats_.buildMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
-    gl_->draw(frame_);
+    stats_.vertices = gl_->draw(frame_);
     stats_.drawCalls = int(frame_.batches.size() + frame_.dynBatches.size());
 }
 
 void Renderer::buildFrame(const Camera& cam) {
-    frame_.viewProj = cam.viewProjectionMatrix();
+    const Mat4 proj = cam.projectionMatrix();
+    frame_.viewProj = proj * cam.viewMatrix();
+    pixelsPerUnitAtUnitDepth_ = proj[1][1] * 0.5f * float(frame_.height);
     frame_.cameraPos = cam.transform().position();
     frame_.cameraForward = cam.transform().forward();
     const Color amb = settings_.ambientColor();
@@ -218,13 +220,20 @@ void Renderer::gatherMeshes(const std::array<Vec4, 6>& planes) {
             continue;
         }
         ++stats_.visible;
-        const auto& subs = mesh->subMeshes();
+        const Mesh* drawn = mesh->lods().empty() ? mesh : &mesh->forScreenRadius(screenRadius(s.sphere));
+        const auto& subs = drawn->subMeshes();
         for (uint32_t k = 0; k < subs.size(); ++k) {
             const Material* mat = r.materials[std::min<size_t>(k, r.materials.size() - 1)].get();
             if (!mat || subs[k].count == 0) continue;
-            items_.push_back(DrawItem{mat, mesh, k, &s.instance, mat->transparent});
+            items_.push_back(DrawItem{mat, drawn, k, &s.instance, mat->transparent});
         }
     }
+}
+
+float Renderer::screenRadius(Vec4 sphere) const {
+    const float depth = glm::dot(Vec3(sphere) - frame_.cameraPos, frame_.cameraForward);
+    if (depth <= sphere.w) return INFINITY;  // around the camera or behind it: as large as it gets
+    return sphere.w * pixelsPerUnitAtUnitDepth_ / depth;
 }
 
 void Renderer::gatherSkinned(const std::array<Vec4, 6>& planes) {

@@ -34,7 +34,8 @@ struct RenderStats {
     int culled = 0;   // outside the view
     int particles = 0;
     int lineSegments = 0;
-    float buildMs = 0.f;  // CPU time of culling, batching and vertex building (not the GL calls)
+    int64_t vertices = 0;  // vertices the mesh draws hand to the vertex shader (indices times instances)
+    float buildMs = 0.f;   // CPU time of culling, batching and vertex building (not the GL calls)
 };
 
 // The 3D pass: clears to the fog colour, then draws what the main camera sees: meshes (batched by
@@ -145,6 +146,9 @@ private:
     void simulateParticles();
     void buildFrame(const Camera& cam);
     void gatherMeshes(const std::array<Vec4, 6>& planes);
+    // The on-screen radius in pixels of a world-space bounding sphere (x, y, z, radius), which picks a
+    // mesh's level of detail.
+    float screenRadius(Vec4 sphere) const;
     void gatherSkinned(const std::array<Vec4, 6>& planes);
     void gatherLines(const Camera& cam);
     void gatherParticles(const Camera& cam);
@@ -163,6 +167,7 @@ private:
     std::vector<Vec3> scratchPoints_;
     FrameData frame_;
     RenderStats stats_;
+    float pixelsPerUnitAtUnitDepth_ = 0.f;
     uint64_t lastSimulatedFrame_ = ~uint64_t(0);
 };
 

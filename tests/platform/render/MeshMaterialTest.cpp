@@ -1,5 +1,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "platform/core/Engine.h"
 #include "platform/render/Material.h"
@@ -55,6 +56,50 @@ TEST(BuiltinMesh, TrianglesFaceOutwardsAlongTheirNormals) {
             ASSERT_GT(glm::dot(f, n[idx[i]] + n[idx[i + 1]] + n[idx[i + 2]]), 0.f) << name << " triangle " << i / 3;
         }
     }
+}
+
+TEST(BuiltinMesh, LevelsOfDetailAreCoarserWithTheSameShapeAndWinding) {
+    int shapesWithLevels = 0;
+    for (std::string_view name : Mesh::builtinNames()) {
+        auto full = Mesh::builtin(name);
+        if (full->lods().empty()) continue;
+        ++shapesWithLevels;
+        const Mesh* finer = full.get();
+        for (const Mesh::Lod& l : full->lods()) {
+            const Mesh& m = *l.mesh;
+            EXPECT_LT(m.indices().size(), finer->indices().size()) << m.name;
+            EXPECT_NEAR(glm::length(m.bounds().extents() - full->bounds().extents()), 0.f, 1e-4f) << m.name;
+            const auto& p = m.positions();
+            const auto& n = m.normals();
+            const auto& idx = m.indices();
+            for (size_t i = 0; i < idx.size(); i += 3) {
+                const Vec3 f = glm::cross(p[idx[i + 1]] - p[idx[i]], p[idx[i + 2]] - p[idx[i]]);
+                ASSERT_GT(glm::dot(f, n[idx[i]] + n[idx[i + 1]] + n[idx[i + 2]]), 0.f)
+                    << m.name << " triangle " << i / 3;
+            }
+            finer = &m;
+        }
+        // Large on screen the full mesh, then ever coarser ones.
+        EXPECT_EQ(&full->forScreenRadius(1e6f), full.get()) << name;
+        EXPECT_EQ(&full->forScreenRadius(0.f), full->lods().back().mesh.get()) << name;
+    }
+    EXPECT_EQ(shapesWithLevels, 4) << "sphere, cylinder, capsule and disc";
+}
+
+TEST(MeshLods, AreCheckedAndNotCopied) {
+    auto full = std::make_shared<Mesh>(*Mesh::builtin("sphere"));
+    EXPECT_TRUE(full->lods().empty()) << "a copy may be varied: the shared mesh's levels would not match it";
+    auto coarse = Mesh::builtin("sphere")->lods().front().mesh;
+    full->setLods({{coarse, 10.f}});
+    EXPECT_EQ(&full->forScreenRadius(10.f), coarse.get());
+    EXPECT_EQ(&full->forScreenRadius(10.5f), full.get());
+
+    auto twoParts = std::make_shared<Mesh>(*coarse);
+    twoParts->setSubMeshes({{0, 6}, {6, 6}});
+    EXPECT_THROW(full->setLods({{twoParts, 10.f}}), std::invalid_argument);
+    EXPECT_THROW(full->setLods({{coarse, 10.f}, {coarse, 20.f}}), std::invalid_argument) << "fine to coarse";
+    EXPECT_THROW(full->setLods({{nullptr, 10.f}}), std::invalid_argument);
+    EXPECT_EQ(full->lods().size(), 1u) << "a rejected list leaves the levels as they were";
 }
 
 // ---- mesh files -----------------------------------------------------------------------------------------

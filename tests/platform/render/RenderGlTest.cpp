@@ -145,6 +145,24 @@ TEST_F(RenderFrame, SameMeshAndMaterialBatchIntoOneDrawAndOffscreenObjectsAreCul
     EXPECT_EQ(renderer().stats().culled, 1);
 }
 
+TEST_F(RenderFrame, SpheresSmallOnScreenDrawWithACoarserLevelOfDetail) {
+    addCamera({0.f, 0.f, -2.f});  // the ball fills half the frame's height
+    auto m = Material::create(ShaderKind::Lit, Color{0.8f, 0.8f, 0.8f, 1});
+    MeshRenderer* ball = addShape(engine(), "ball", "sphere", m, Vec3(0.f));
+    const int64_t full = int64_t(Mesh::builtin("sphere")->indices().size());
+    frame();
+    EXPECT_EQ(renderer().stats().vertices, full) << "close up: the full mesh";
+    ball->transform().setPosition({0.f, 0.f, 60.f});
+    frame();
+    EXPECT_EQ(renderer().stats().visible, 1);
+    EXPECT_LT(renderer().stats().vertices, full) << "a few pixels across: a coarser one";
+    EXPECT_GT(renderer().stats().vertices, 0);
+    // Around the camera (a sky dome) it is as large as it gets, however far its centre.
+    ball->transform().setLocalScale(Vec3(200.f));
+    frame();
+    EXPECT_EQ(renderer().stats().vertices, full);
+}
+
 TEST_F(RenderFrame, ParticlesAndLinesAreDrawn) {
     Camera* cam = addCamera({0.f, 0.f, -5.f});
     GameObject* fx = engine().createObject("fx");
