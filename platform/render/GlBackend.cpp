@@ -390,6 +390,7 @@ int64_t GlBackend::draw(const Renderer::FrameData& f) {
             }
             if (b.mesh != mesh) {
                 mesh = b.mesh;
+                if (b.source != mesh) meshGpu(*b.source);  // uploads its levels with it, the first time
                 MeshGpu& g = meshGpu(*mesh);
                 glBindVertexArray(g.vao);
                 if (p.gradient >= 0) {

@@ -225,7 +225,7 @@ void Renderer::gatherMeshes(const std::array<Vec4, 6>& planes) {
         for (uint32_t k = 0; k < subs.size(); ++k) {
             const Material* mat = r.materials[std::min<size_t>(k, r.materials.size() - 1)].get();
             if (!mat || subs[k].count == 0) continue;
-            items_.push_back(DrawItem{mat, drawn, k, &s.instance, mat->transparent});
+            items_.push_back(DrawItem{mat, drawn, mesh, k, &s.instance, mat->transparent});
         }
     }
 }
@@ -252,7 +252,7 @@ void Renderer::gatherSkinned(const std::array<Vec4, 6>& planes) {
         for (uint32_t k = 0; k < subs.size(); ++k) {
             const Material* mat = r->materials[std::min<size_t>(k, r->materials.size() - 1)].get();
             if (!mat || subs[k].count == 0) continue;
-            items_.push_back(DrawItem{mat, mesh, k, &identityInstance(), mat->transparent});
+            items_.push_back(DrawItem{mat, mesh, mesh, k, &identityInstance(), mat->transparent});
         }
     }
 }
@@ -274,7 +274,7 @@ void Renderer::flushItems() {
         if (last && last->material == it.material && last->mesh == it.mesh && last->subMesh == it.subMesh) {
             ++last->instanceCount;
         } else {
-            frame_.batches.push_back(Batch{it.mesh, it.material, it.subMesh, uint32_t(i), 1});
+            frame_.batches.push_back(Batch{it.mesh, it.source, it.material, it.subMesh, uint32_t(i), 1});
         }
     }
 }

@@ -88,7 +88,8 @@ public:
         float normal[12];  // three columns, padded to four floats
     };
     struct Batch {
-        const Mesh* mesh;
+        const Mesh* mesh;    // what is drawn: the renderers' mesh or one of its levels of detail
+        const Mesh* source;  // the renderers' mesh
         const Material* material;
         uint32_t subMesh;
         uint32_t firstInstance;
@@ -134,6 +135,7 @@ private:
     struct DrawItem {
         const Material* material;
         const Mesh* mesh;
+        const Mesh* source;
         uint32_t subMesh;
         const Instance* instance;
         bool transparent;
