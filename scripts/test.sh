@@ -14,14 +14,18 @@ run_suite() {
   cmake --build "$dir" -j "$JOBS"
   (cd "$dir" && ctest --output-on-failure -j "$JOBS" ${exclude:+-LE "$exclude"})
 }
-echo "== formatting =="
+section() {  # a section's heading, with the minutes the previous ones took (for CI's time budget)
+  echo "== $1 == ($((SECONDS / 60)) min $((SECONDS % 60)) s so far)"
+}
+section formatting
 bash scripts/check_format.sh
-echo "== tests =="
+section tests
 run_suite build ""
-echo "== clang-tidy =="
+section clang-tidy
 JOBS=$JOBS bash scripts/tidy.sh build
 if [ "${1:-}" != "--quick" ]; then
-  echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
+  section "tests under AddressSanitizer + UndefinedBehaviorSanitizer"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   run_suite build-sanitize slow -DNB_SANITIZE=ON -DNB_BUILD_BENCH=OFF
 fi
+section done
