@@ -3,6 +3,7 @@
 // its scene afresh. A bare-Bullet run of the same ball scene gives the share of our own layer (sync,
 // write-back, reports), which holds up better than absolute times on a busy machine.
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <cmath>
@@ -33,18 +34,25 @@ nb::Vec3 latticePoint(int x, int y, int z) {
     return {(x - 4.5f) * 0.6f + s, 1.f + y * 0.6f, (z - 4.5f) * 0.6f + s};
 }
 
-void buildBalls(nb::Engine& engine, float angularDrag) {
+std::vector<nb::Rigidbody*> buildBalls(nb::Engine& engine, float angularDrag) {
+    std::vector<nb::Rigidbody*> balls;
     auto* floor = engine.createObject("floor")->addComponent<nb::BoxCollider>();
     floor->setSize({60.f, 1.f, 60.f});
     floor->transform().setPosition({0.f, -0.5f, 0.f});
     for (int x = 0; x < 10; ++x)
         for (int y = 0; y < 10; ++y)
             for (int z = 0; z < 10; ++z) {
+                // Built inactive and woken whole, as content loads: the body is made once, with its
+                // shape, instead of being rebuilt at the first (timed) step.
                 nb::GameObject* o = engine.createObject("ball");
+                o->setActive(false);
                 o->transform().setPosition(latticePoint(x, y, z));
-                o->addComponent<nb::Rigidbody>()->setAngularDrag(angularDrag);
+                balls.push_back(o->addComponent<nb::Rigidbody>());
+                balls.back()->setAngularDrag(angularDrag);
                 o->addComponent<nb::SphereCollider>()->setRadius(kRadius);
+                o->setActive(true);
             }
+    return balls;
 }
 
 // Engine defaults (angular drag 0.05): 10 s of falling, bouncing and rolling; smooth balls keep rolling.
@@ -52,9 +60,11 @@ void BM_ThousandSpheresOntoFloor(benchmark::State& state) {
     nb::Engine engine;
     nb::Physics physics(engine);
     engine.addSystem(&physics);
-    buildBalls(engine, 0.05f);
+    const std::vector<nb::Rigidbody*> balls = buildBalls(engine, 0.05f);
     for (auto _ : state) physics.physicsStep(kStep);
     state.counters["pairs"] = double(physics.contactPairCount());
+    state.counters["asleep"] =
+        double(std::count_if(balls.begin(), balls.end(), [](auto* b) { return b->isSleeping(); }));
 }
 BENCHMARK(BM_ThousandSpheresOntoFloor)
     ->Iterations(500)
@@ -83,7 +93,8 @@ BENCHMARK(BM_ThousandSpheresSettled)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// Bare Bullet, the same scene and settings (no damping, our sleep thresholds), stepped the same way.
+// Bare Bullet, the same scene and settings (our sleep thresholds, no Bullet damping but the engine's
+// angular drag 0.05 applied the engine's way before each step), stepped the same way.
 void BM_BareBulletThousandSpheres(benchmark::State& state) {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
@@ -110,7 +121,14 @@ void BM_BareBulletThousandSpheres(benchmark::State& state) {
                 bodies.back()->setSleepingThresholds(0.1f, 0.1f);
                 world.addRigidBody(bodies.back().get());
             }
-    for (auto _ : state) world.stepSimulation(kStep, 0);
+    const float angularKeep = 1.f / (1.f + 0.05f * kStep);
+    for (auto _ : state) {
+        for (auto& b : bodies)
+            if (b->isActive()) b->setAngularVelocity(b->getAngularVelocity() * angularKeep);
+        world.stepSimulation(kStep, 0);
+    }
+    state.counters["asleep"] =
+        double(std::count_if(bodies.begin(), bodies.end(), [](auto& b) { return !b->isActive(); }));
     for (auto& b : bodies) world.removeRigidBody(b.get());
     world.removeCollisionObject(&floor);
 }

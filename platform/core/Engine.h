@@ -179,8 +179,10 @@ private:
     void forEachLiveBehaviour(GameObject& o, F&& f) {
         if (o.destroyRequested()) return;
         for (size_t i = 0; i < o.components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
-            if (b && b->isLive()) f(*b);
+            Component& c = *o.components_[i];
+            if (!c.isBehaviour_) continue;
+            auto& b = static_cast<Behaviour&>(c);
+            if (b.isLive()) f(b);
         }
     }
 
