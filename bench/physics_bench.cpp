@@ -83,9 +83,11 @@ void BM_ThousandSpheresSettled(benchmark::State& state) {
     nb::Engine engine;
     nb::Physics physics(engine);
     engine.addSystem(&physics);
-    buildBalls(engine, 1.f);
+    const std::vector<nb::Rigidbody*> balls = buildBalls(engine, 1.f);
     for (int i = 0; i < 1300; ++i) physics.physicsStep(kStep);
     for (auto _ : state) physics.physicsStep(kStep);
+    state.counters["asleep"] =
+        double(std::count_if(balls.begin(), balls.end(), [](auto* b) { return b->isSleeping(); }));
 }
 BENCHMARK(BM_ThousandSpheresSettled)
     ->Iterations(500)
@@ -94,47 +96,77 @@ BENCHMARK(BM_ThousandSpheresSettled)
     ->Unit(benchmark::kMillisecond);
 
 // Bare Bullet, the same scene and settings (our sleep thresholds, no Bullet damping but the engine's
-// angular drag 0.05 applied the engine's way before each step), stepped the same way.
-void BM_BareBulletThousandSpheres(benchmark::State& state) {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    btBoxShape floorShape(btVector3(30.f, 0.5f, 30.f));
-    btCollisionObject floor;
-    floor.setCollisionShape(&floorShape);
-    floor.getWorldTransform().setOrigin(btVector3(0, -0.5f, 0));
-    world.addCollisionObject(&floor);
-    btSphereShape sphere(kRadius);
-    btVector3 inertia;
-    sphere.calculateLocalInertia(1.f, inertia);
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    for (int x = 0; x < 10; ++x)
-        for (int y = 0; y < 10; ++y)
-            for (int z = 0; z < 10; ++z) {
-                btRigidBody::btRigidBodyConstructionInfo info(1.f, nullptr, &sphere, inertia);
-                bodies.push_back(std::make_unique<btRigidBody>(info));
-                const nb::Vec3 p = latticePoint(x, y, z);
-                bodies.back()->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
-                bodies.back()->setSleepingThresholds(0.1f, 0.1f);
-                world.addRigidBody(bodies.back().get());
-            }
-    const float angularKeep = 1.f / (1.f + 0.05f * kStep);
-    for (auto _ : state) {
-        for (auto& b : bodies)
-            if (b->isActive()) b->setAngularVelocity(b->getAngularVelocity() * angularKeep);
-        world.stepSimulation(kStep, 0);
+// angular drag applied the engine's way before each step), stepped the same way; Bullet's own defaults
+// otherwise.
+class BareBalls {
+public:
+    explicit BareBalls(float angularDrag) : angularKeep_(1.f / (1.f + angularDrag * kStep)) {
+        world_.setGravity(btVector3(0, -9.81f, 0));
+        floor_.setCollisionShape(&floorShape_);
+        floor_.getWorldTransform().setOrigin(btVector3(0, -0.5f, 0));
+        world_.addCollisionObject(&floor_);
+        btVector3 inertia;
+        sphere_.calculateLocalInertia(1.f, inertia);
+        for (int x = 0; x < 10; ++x)
+            for (int y = 0; y < 10; ++y)
+                for (int z = 0; z < 10; ++z) {
+                    btRigidBody::btRigidBodyConstructionInfo info(1.f, nullptr, &sphere_, inertia);
+                    bodies_.push_back(std::make_unique<btRigidBody>(info));
+                    const nb::Vec3 p = latticePoint(x, y, z);
+                    bodies_.back()->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
+                    bodies_.back()->setSleepingThresholds(0.1f, 0.1f);
+                    world_.addRigidBody(bodies_.back().get());
+                }
     }
-    state.counters["asleep"] =
-        double(std::count_if(bodies.begin(), bodies.end(), [](auto& b) { return !b->isActive(); }));
-    for (auto& b : bodies) world.removeRigidBody(b.get());
-    world.removeCollisionObject(&floor);
+    ~BareBalls() {
+        for (auto& b : bodies_) world_.removeRigidBody(b.get());
+        world_.removeCollisionObject(&floor_);
+    }
+    void step() {
+        for (auto& b : bodies_)
+            if (b->isActive()) b->setAngularVelocity(b->getAngularVelocity() * angularKeep_);
+        world_.stepSimulation(kStep, 0);
+    }
+    double asleep() const {
+        return double(std::count_if(bodies_.begin(), bodies_.end(), [](auto& b) { return !b->isActive(); }));
+    }
+
+private:
+    float angularKeep_;
+    btDefaultCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_{&config_};
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+    btBoxShape floorShape_{btVector3(30.f, 0.5f, 30.f)};
+    btCollisionObject floor_;
+    btSphereShape sphere_{kRadius};
+    std::vector<std::unique_ptr<btRigidBody>> bodies_;
+};
+
+void BM_BareBulletThousandSpheres(benchmark::State& state) {
+    BareBalls balls(0.05f);
+    for (auto _ : state) balls.step();
+    state.counters["asleep"] = balls.asleep();
 }
 BENCHMARK(BM_BareBulletThousandSpheres)
     ->Iterations(500)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The settled heap in bare Bullet. Bullet by default refreshes the bounds of every object each step,
+// sleeping or static; the engine knows its statics move only through their transforms (which the sync
+// pushes), so it refreshes only what moved.
+void BM_BareBulletThousandSpheresSettled(benchmark::State& state) {
+    BareBalls balls(1.f);
+    for (int i = 0; i < 1300; ++i) balls.step();
+    for (auto _ : state) balls.step();
+    state.counters["asleep"] = balls.asleep();
+}
+BENCHMARK(BM_BareBulletThousandSpheresSettled)
+    ->Iterations(500)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

@@ -36,6 +36,10 @@ uint32_t cleanStamp(const Transform& t) {
     return t.changeStamp();
 }
 
+// The same for a pose just written back: a root has no ancestor whose move could pass it by unstamped (its
+// own moves always stamp it), so its world pose is left to be worked out when someone reads it.
+uint32_t writtenStamp(const Transform& t) { return t.parent() ? cleanStamp(t) : t.changeStamp(); }
+
 }  // namespace
 
 // Decides at the broadphase which objects may pair at all (layers, statics, a body's own parts).
@@ -613,8 +617,8 @@ void Physics::placeBody(Rigidbody& b, Vec3 position, Quat rotation) {
 }
 
 void Physics::recordStamps(Rigidbody& b) {
-    b.stamp_ = cleanStamp(b.transform());
-    for (Collider* c : b.solids_) c->stamp_ = cleanStamp(c->transform());
+    b.stamp_ = writtenStamp(b.transform());
+    for (Collider* c : b.solids_) c->stamp_ = writtenStamp(c->transform());
     const int state = b.body_->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING;
     for (Collider* c : b.triggers_) {
         placeOwnObject(*c);
