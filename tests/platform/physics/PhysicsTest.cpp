@@ -484,7 +484,10 @@ TEST_P(StaticColliderMoved, FollowsItsTransformAndWakesWhatSleptOnIt) {
     BoxCollider* floor = box("floor", {0.f, -0.5f, 0.f}, {4.f, 1.f, 4.f});
     Rigidbody* rb = ball("ball", {0.f, 1.f, 0.f});
     box("far floor", {100.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
-    for (int i = 0; i < GetParam(); ++i) ball("far ball", {90.f + float(i % 8) * 2.f, 0.5f, float(i / 8) * 2.f - 8.f});
+    for (int i = 0; i < GetParam(); ++i) {
+        const int row = i / 8, column = i % 8;
+        ball("far ball", {90.f + float(column) * 2.f, 0.5f, float(row) * 2.f - 8.f});
+    }
     run(150);  // long enough to fall asleep on it
     EXPECT_TRUE(rb->isSleeping());
     floor->transform().setPosition({20.f, -0.5f, 0.f});
