@@ -34,6 +34,9 @@ FIGURES = [
     ("1,000 spheres onto a floor", "engine", "ms/step", None),
     ("1,000 spheres onto a floor", "bare Bullet", "ms/step", None),
     ("1,000 spheres onto a floor", "engine / bare", "ratio", ("<=", 1.1)),
+    ("1,000 spheres settled, asleep", "engine", "ms/step", None),
+    ("1,000 spheres settled, asleep", "bare Bullet", "ms/step", None),
+    ("1,000 spheres settled, asleep", "engine / bare", "ratio", ("<", 1.0)),
 ]
 
 
@@ -99,12 +102,16 @@ def measure_once(build, content, scratch):
     f[(w, "allocations")] = d["allocations_per_frame"]
     f[(w, "frames allocating")] = d["frames_allocating"]
     f[("hardest level played through, headless", "allocations")] = h["allocations_per_frame"]
-    phys = gbench(os.path.join(build, "physics_bench"), "BM_ThousandSpheresOntoFloor/|BM_BareBulletThousandSpheres")
-    e = pick(phys, "BM_ThousandSpheresOntoFloor")["real_time"]
-    b = pick(phys, "BM_BareBulletThousandSpheres")["real_time"]
-    f[("1,000 spheres onto a floor", "engine")] = e
-    f[("1,000 spheres onto a floor", "bare Bullet")] = b
-    f[("1,000 spheres onto a floor", "engine / bare")] = e / b
+    phys = gbench(os.path.join(build, "physics_bench"),
+                  "BM_ThousandSpheresOntoFloor/|BM_BareBulletThousandSpheres/|BM_ThousandSpheresSettled/|"
+                  "BM_BareBulletThousandSpheresSettled/")
+    for w, engine, bare in (("1,000 spheres onto a floor", "BM_ThousandSpheresOntoFloor", "BM_BareBulletThousandSpheres"),
+                            ("1,000 spheres settled, asleep", "BM_ThousandSpheresSettled",
+                             "BM_BareBulletThousandSpheresSettled")):
+        e, b = pick(phys, engine)["real_time"], pick(phys, bare)["real_time"]
+        f[(w, "engine")] = e
+        f[(w, "bare Bullet")] = b
+        f[(w, "engine / bare")] = e / b
     return f
 
 

@@ -53,6 +53,7 @@ public:
     bool isInvoking(std::string_view method) const;
 
 protected:
+    Behaviour() { isBehaviour_ = true; }
     Engine& engine() const;
 
 private:

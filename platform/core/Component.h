@@ -28,6 +28,10 @@ public:
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
+protected:
+    // Set by Behaviour, so event delivery tells behaviours apart without a dynamic_cast per component.
+    bool isBehaviour_ = false;
+
 private:
     friend class GameObject;
     friend class Engine;

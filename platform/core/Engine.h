@@ -105,6 +105,9 @@ public:
         for (size_t i = 0; i < objects_.size(); ++i)
             if (!objects_[i]->isTemplate()) f(*objects_[i]);
     }
+    // Counts reparentings (Transform::setParent), so a system can tell cheaply whether the hierarchy above
+    // its components may have changed since it last looked.
+    uint64_t reparentCount() const { return reparents_; }
     template <class T>
     T* findObjectOfType() const {
         for (auto& o : objects_)
@@ -176,8 +179,10 @@ private:
     void forEachLiveBehaviour(GameObject& o, F&& f) {
         if (o.destroyRequested()) return;
         for (size_t i = 0; i < o.components_.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
-            if (b && b->isLive()) f(*b);
+            Component& c = *o.components_[i];
+            if (!c.isBehaviour_) continue;
+            auto& b = static_cast<Behaviour&>(c);
+            if (b.isLive()) f(b);
         }
     }
 
@@ -247,6 +252,7 @@ private:
     uint32_t nextRoutineId_ = 1;
     std::unordered_set<uint64_t> reportedErrors_;
     uint64_t contentErrors_ = 0;
+    uint64_t reparents_ = 0;
     ContentErrorListener contentErrorListener_;
     Engine* previous_ = nullptr;
 };

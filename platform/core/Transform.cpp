@@ -157,6 +157,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     GameObject& go = gameObject();
+    ++go.engine().reparents_;
     bool wasRoot = parent_ == nullptr;
     if (wasRoot) go.engine().detachRoot(go);
     else detachFromParent();

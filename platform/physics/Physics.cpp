@@ -1,5 +1,6 @@
 #include "platform/physics/Physics.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -34,6 +35,10 @@ uint32_t cleanStamp(const Transform& t) {
     (void)t.localToWorld();
     return t.changeStamp();
 }
+
+// The same for a pose just written back: a root has no ancestor whose move could pass it by unstamped (its
+// own moves always stamp it), so its world pose is left to be worked out when someone reads it.
+uint32_t writtenStamp(const Transform& t) { return t.parent() ? cleanStamp(t) : t.changeStamp(); }
 
 }  // namespace
 
@@ -347,18 +352,53 @@ void Physics::placeOwnObject(Collider& c) {
     c.stamp_ = t.changeStamp();
 }
 
+namespace {
+constexpr btScalar kWakePad = 0.05f;  // a body resting on a collider touches it within this
+// Bullet's fat bounds; a body list longer than this is searched through the broadphase's trees instead.
+constexpr size_t kBodiesScanned = 48;
+
+btDbvtVolume wakeBounds(const btCollisionObject& o) {
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 pad(kWakePad, kWakePad, kWakePad);
+    return btDbvtVolume::FromMM(lo - pad, hi + pad);
+}
+}  // namespace
+
 void Physics::wakeAround(const btCollisionObject& o) {
+    const btDbvtVolume v = wakeBounds(o);
+    wakeTouching(v, v);
+}
+
+// Wakes every dynamic body whose broadphase bounds touch `a` or `b`: exactly the bodies a broadphase
+// query of each box finds. A level has few bodies and many static colliders, so walking the bodies
+// costs far less than walking both of the broadphase's trees twice for every collider a piece moves.
+void Physics::wakeTouching(const btDbvtVolume& a, const btDbvtVolume& b) {
+    if (bodies_.size() <= kBodiesScanned) {
+        for (Rigidbody* body : bodies_) {
+            btRigidBody& rb = *body->body_;
+            const auto* proxy = static_cast<const btDbvtProxy*>(rb.getBroadphaseHandle());
+            if (!proxy || rb.isStaticOrKinematicObject()) continue;
+            if (Intersect(proxy->leaf->volume, a) || Intersect(proxy->leaf->volume, b)) rb.activate(true);
+        }
+        return;
+    }
     struct Wake final : btBroadphaseAabbCallback {
+        const btDbvtVolume* a = nullptr;
+        const btDbvtVolume* b = nullptr;
         bool process(const btBroadphaseProxy* p) override {
-            if (btRigidBody* rb = btRigidBody::upcast(static_cast<btCollisionObject*>(p->m_clientObject)))
-                if (!rb->isStaticOrKinematicObject()) rb->activate(true);
+            const btDbvtVolume& v = static_cast<const btDbvtProxy*>(p)->leaf->volume;
+            if (Intersect(v, *a) || Intersect(v, *b))
+                if (btRigidBody* rb = btRigidBody::upcast(static_cast<btCollisionObject*>(p->m_clientObject)))
+                    if (!rb->isStaticOrKinematicObject()) rb->activate(true);
             return true;
         }
     } wake;
-    btVector3 lo, hi;
-    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-    const btVector3 pad(0.05f, 0.05f, 0.05f);
-    broadphase_->aabbTest(lo - pad, hi + pad, wake);
+    wake.a = &a;
+    wake.b = &b;
+    btDbvtVolume both;
+    Merge(a, b, both);
+    broadphase_->aabbTest(both.Mins(), both.Maxs(), wake);
 }
 
 // ---- bodies ---------------------------------------------------------------------------------------------
@@ -577,8 +617,8 @@ void Physics::placeBody(Rigidbody& b, Vec3 position, Quat rotation) {
 }
 
 void Physics::recordStamps(Rigidbody& b) {
-    b.stamp_ = cleanStamp(b.transform());
-    for (Collider* c : b.solids_) c->stamp_ = cleanStamp(c->transform());
+    b.stamp_ = writtenStamp(b.transform());
+    for (Collider* c : b.solids_) c->stamp_ = writtenStamp(c->transform());
     const int state = b.body_->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING;
     for (Collider* c : b.triggers_) {
         placeOwnObject(*c);
@@ -599,6 +639,9 @@ void Physics::syncAll() {
             }
         for (Rigidbody* b : bodies_) b->shapeDirty_ = true;
     }
+    // Reparenting moves what it reparents, so only moved colliders need their body looked up again.
+    const bool reparented = engine_.reparentCount() != reparentsSeen_;
+    reparentsSeen_ = engine_.reparentCount();
     for (size_t i = 0; i < colliders_.size(); ++i) {
         Collider& c = *colliders_[i];
         const Transform& t = c.transform();
@@ -610,7 +653,7 @@ void Physics::syncAll() {
         c.layer_ = layer;
         if (moved) {
             if (c.absScale() != c.builtScale_) c.shapeDirty_ = true;
-            if (findBody(c) != c.body_) {  // reparented under (or away from) a body
+            if (reparented && findBody(c) != c.body_) {  // reparented under (or away from) a body
                 reattach(c);
                 continue;
             }
@@ -627,9 +670,9 @@ void Physics::syncAll() {
             } else if (c.body_) {
                 placeOwnObject(c);
             } else {
-                wakeAround(*c.object_);  // what slept against it, where it was and where it goes
+                const btDbvtVolume was = wakeBounds(*c.object_);  // what slept against it, where it was
                 placeOwnObject(c);
-                wakeAround(*c.object_);
+                wakeTouching(was, wakeBounds(*c.object_));  // and where it goes
             }
         } else if (c.body_) {
             // A part on the body's own object moves with the body; a part on a child moved by itself.

@@ -53,6 +53,7 @@ class btCollisionShape;
 class btSphereShape;
 class btManifoldPoint;
 struct btCollisionObjectWrapper;
+struct btDbvtAabbMm;
 
 namespace nb {
 
@@ -131,6 +132,7 @@ private:
     void writeBack();
     void recordStamps(Rigidbody& b);
     void wakeAround(const btCollisionObject& o);
+    void wakeTouching(const btDbvtAabbMm& a, const btDbvtAabbMm& b);
     uint32_t layerMaskOf(uint32_t layerBits) const;
 
     bool castRay(const Ray& ray, float maxDistance, uint32_t layerMask, QueryTriggers q, RayHits& hits);
@@ -168,6 +170,7 @@ private:
     bool filterDirty_ = false;  // the layer matrix changed
     bool aabbsStale_ = false;   // bodies moved in the last step; queries refresh bounds first
     uint64_t stepCount_ = 0;
+    uint64_t reparentsSeen_ = 0;  // the engine's reparent count at the last sync
     uint32_t queryMark_ = 0;
 
     std::unique_ptr<ContactReports> reports_;

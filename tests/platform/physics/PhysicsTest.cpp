@@ -476,9 +476,18 @@ TEST_F(PhysicsTest, LayerMatrixLetsABodyFallThroughAFloor) {
 
 // ---- static colliders and queries --------------------------------------------------------------------------
 
-TEST_F(PhysicsTest, StaticColliderFollowsItsTransformWhenCodeMovesIt) {
+// Moving a static collider wakes what sleeps on it. With many bodies the wake searches the broadphase
+// instead of the body list; both must find the sleeper.
+class StaticColliderMoved : public PhysicsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StaticColliderMoved, FollowsItsTransformAndWakesWhatSleptOnIt) {
     BoxCollider* floor = box("floor", {0.f, -0.5f, 0.f}, {4.f, 1.f, 4.f});
     Rigidbody* rb = ball("ball", {0.f, 1.f, 0.f});
+    box("far floor", {100.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
+    for (int i = 0; i < GetParam(); ++i) {
+        const int row = i / 8, column = i % 8;
+        ball("far ball", {90.f + float(column) * 2.f, 0.5f, float(row) * 2.f - 8.f});
+    }
     run(150);  // long enough to fall asleep on it
     EXPECT_TRUE(rb->isSleeping());
     floor->transform().setPosition({20.f, -0.5f, 0.f});
@@ -488,6 +497,24 @@ TEST_F(PhysicsTest, StaticColliderFollowsItsTransformWhenCodeMovesIt) {
     EXPECT_NEAR(hit.distance, 5.f, 1e-3f);
     run(30);
     EXPECT_LT(rb->transform().position().y, -0.5f);  // woken and falling
+}
+INSTANTIATE_TEST_SUITE_P(BodyCounts, StaticColliderMoved, ::testing::Values(0, 60));
+
+// A live collider reparented under a body becomes part of it, and static again when taken away.
+TEST_F(PhysicsTest, ReparentedColliderJoinsAndLeavesABody) {
+    box("floor", {0.f, -0.5f, 0.f}, {20.f, 1.f, 20.f});
+    Rigidbody* rb = ball("ball", {0.f, 3.f, 0.f});
+    BoxCollider* part = box("part", {5.f, 3.f, 0.f}, {1.f, 1.f, 1.f});
+    run(2);
+    EXPECT_EQ(part->attachedRigidbody(), nullptr);
+    part->transform().setParent(&rb->transform());
+    run(1);
+    EXPECT_EQ(part->attachedRigidbody(), rb);
+    run(100);  // the part rides with the ball onto the floor
+    EXPECT_LT(part->transform().position().y, 2.f);
+    part->transform().setParent(nullptr);
+    run(1);
+    EXPECT_EQ(part->attachedRigidbody(), nullptr);
 }
 
 TEST_F(PhysicsTest, RaycastRespectsLayerMaskAndTriggers) {
