@@ -12,22 +12,11 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
+#include "bench/game/CountingNew.h"
 #include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nb {
 namespace {
@@ -116,10 +105,12 @@ BENCHMARK(launchToFirstInteractiveFrame)
 // The hardest level played through by the auto-player's plan, drawn (offscreen, the software
 // rasteriser, 390 x 844) or not, from the first release to the next level built (the celebration
 // included): the frame-time distribution, and heap allocations in the frames of the level in play.
+// NB_ALLOC_SITES=1 in the environment prints where those allocations come from (see CountingNew.h).
 void playedLevelFrames(benchmark::State& state) {
     const bool drawn = state.range(0) != 0;
     const int level = kHardestLevel;
     std::vector<int> plan = AutoPlayer(benchOptions(level, false), level).solve().waits;
+    alloc::startTracingFromEnvironment();
     std::vector<double> ms;
     uint64_t allocFrames = 0, allocs = 0, frames = 0;
     for (auto _ : state) {
@@ -129,14 +120,18 @@ void playedLevelFrames(benchmark::State& state) {
         const int32_t start = GameDirector::state().levelNumber;
         for (int f = 0; f < 60 * 60; ++f) {
             driver.beforeFrame(app);
-            const uint64_t a0 = g_allocations.load(std::memory_order_relaxed);
+            const uint64_t a0 = alloc::count();
+            alloc::beginFrame();
             const auto t0 = std::chrono::steady_clock::now();
             app.step();
             const auto t1 = std::chrono::steady_clock::now();
             // The frame that builds the next level loads content; it is not a frame of the level in play.
+            // The first frames upload meshes and lay text out.
+            const bool inPlay = GameDirector::state().levelNumber == start && f >= 10;
+            alloc::endFrame(inPlay, f);
             if (GameDirector::state().levelNumber != start) break;
-            if (f < 10) continue;  // the first frames upload meshes and lay text out
-            const uint64_t a = g_allocations.load(std::memory_order_relaxed) - a0;
+            if (!inPlay) continue;
+            const uint64_t a = alloc::count() - a0;
             allocs += a;
             allocFrames += a != 0;
             ++frames;
@@ -151,6 +146,7 @@ void playedLevelFrames(benchmark::State& state) {
     state.counters["worst_ms"] = ms.empty() ? 0.0 : ms.back();
     state.counters["frames_allocating"] = double(allocFrames);
     state.counters["allocations_per_frame"] = frames ? double(allocs) / double(frames) : 0.0;
+    alloc::printSites(stderr, drawn ? "level in play, drawn" : "level in play, headless");
 }
 BENCHMARK(playedLevelFrames)->Arg(0)->Arg(1)->ArgName("drawn")->Unit(benchmark::kMillisecond)->Iterations(1);
 
