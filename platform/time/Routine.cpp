@@ -1,8 +1,82 @@
 #include "platform/time/Routine.h"
 
+#include <array>
+#include <cstddef>
+#include <new>
+
 #include "platform/core/Engine.h"
 
 namespace nb {
+
+namespace {
+
+constexpr size_t kClassBytes = 64;
+constexpr size_t kClasses = 16;         // frames up to 1 KiB are pooled; bigger ones use the heap
+constexpr size_t kReservedClasses = 8;  // reserve() fills the classes up to 512 bytes
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;  // the sanitiser should see every frame's life
+#else
+constexpr bool kPooled = true;
+#endif
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Per thread: routines live on the engine's thread; a block freed elsewhere just joins that thread's list.
+struct FramePool {
+    std::array<FreeBlock*, kClasses> free{};
+    ~FramePool() {
+        for (FreeBlock*& head : free)
+            while (FreeBlock* b = head) {
+                head = b->next;
+                ::operator delete(b);
+            }
+    }
+};
+thread_local FramePool tFrames;
+
+size_t classOf(size_t size) { return (size + kClassBytes - 1) / kClassBytes - 1; }
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const size_t c = classOf(size);
+    if (!kPooled || c >= kClasses) return ::operator new(size);
+    if (FreeBlock* b = tFrames.free[c]) {
+        tFrames.free[c] = b->next;
+        return b;
+    }
+    return ::operator new((c + 1) * kClassBytes);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const size_t c = classOf(size);
+    if (!kPooled || c >= kClasses) return ::operator delete(frame);
+    auto* b = static_cast<FreeBlock*>(frame);
+    b->next = tFrames.free[c];
+    tFrames.free[c] = b;
+}
+
+void RoutineFrames::reserve(int blocksPerClass) {
+    if (!kPooled) return;
+    for (size_t c = 0; c < kReservedClasses; ++c) {
+        int have = 0;
+        for (FreeBlock* b = tFrames.free[c]; b; b = b->next) ++have;
+        for (; have < blocksPerClass; ++have) {
+            auto* b = static_cast<FreeBlock*>(::operator new((c + 1) * kClassBytes));
+            b->next = tFrames.free[c];
+            tFrames.free[c] = b;
+        }
+    }
+}
+
+size_t RoutineFrames::freeBlocks() {
+    size_t n = 0;
+    for (FreeBlock* head : tFrames.free)
+        for (FreeBlock* b = head; b; b = b->next) ++n;
+    return n;
+}
 
 bool Routine::await_suspend(Handle parent) {
     Handle child = release();

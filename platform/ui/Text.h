@@ -21,7 +21,12 @@ class Outline;
 class Text : public Graphic {
     NB_COMPONENT(Text)
 public:
-    Text() { raycastTarget = false; }
+    Text() {
+        raycastTarget = false;
+        // Labels change in play (a score, a floating text): laid out again in place, short ones without the heap.
+        laidText_.reserve(kReservedChars);
+        quads_.reserve(kReservedChars);
+    }
 
     std::string text;            // UTF-8
     std::shared_ptr<Font> font;  // null: Font::defaultFont()
@@ -73,6 +78,7 @@ private:
     Font* resolvedFont();
     Outline* outline_ = nullptr;  // the object's live Outline
     Font* laidFont_ = nullptr;
+    static constexpr size_t kReservedChars = 32;
     std::string laidText_;
     LayoutKey layoutKey_{};
     LookKey lookKey_{};

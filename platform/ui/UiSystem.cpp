@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Screen.h"
+#include "platform/core/StableSort.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/services/Log.h"
@@ -158,7 +159,21 @@ void UiSystem::rebuildStructure(CanvasState& s) {
     for (const Transform* t = &root.transform(); t; t = t->parent()) s.orderPath.push_back(t->siblingIndex());
     std::reverse(s.orderPath.begin(), s.orderPath.end());
 
-    std::vector<Graphic*> found;
+    // Room for the whole subtree, the inactive parts too: an element switched on in play (a floating
+    // text, a button) then fits in what is there.
+    size_t objects = 0, components = 0;
+    auto count = [&](auto&& self, const GameObject& o) -> void {
+        ++objects;
+        components += o.components().size();
+        for (const Transform* c : o.transform().children()) self(self, c->gameObject());
+    };
+    count(count, root);
+    s.nodes.reserve(objects);
+    s.graphics.reserve(components);
+    s.graphicNode.reserve(components);
+    s.hits.reserve(components + objects);
+
+    std::vector<Graphic*>& found = foundGraphics_;
     auto visit = [&](auto&& self, GameObject& o, int parentNode, uint32_t slot, bool isRoot) -> void {
         UiNode n{};
         Transform& t = o.transform();
@@ -239,7 +254,8 @@ void UiSystem::sortCanvases() {
     orderDirty_ = false;
     order_.clear();
     for (auto& s : canvases_) order_.push_back(s.get());
-    std::stable_sort(order_.begin(), order_.end(), [](const CanvasState* a, const CanvasState* b) {
+    // Canvases are few and re-sorted in play (a text shown, an element moved): no temporary buffer.
+    stableSortSmall(order_.begin(), order_.end(), [](const CanvasState* a, const CanvasState* b) {
         if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
         return a->orderPath < b->orderPath;
     });

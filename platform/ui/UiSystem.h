@@ -103,6 +103,7 @@ private:
     std::vector<std::unique_ptr<CanvasState>> canvases_;  // registration order
     std::vector<CanvasState*> order_;                     // draw order
     std::vector<TextMesh*> textMeshes_;
+    std::vector<Graphic*> foundGraphics_;  // rebuildStructure's scratch, kept
     std::unique_ptr<struct WorldTextState> worldText_;
     bool structureDirty_ = true;
     bool orderDirty_ = true;
