@@ -210,6 +210,9 @@ inline void printSites(FILE* out, const char* title) {
 
 }  // namespace nb::alloc
 
+// GCC sees malloc behind this operator new and would warn at every delete of the file's own code.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
     nb::alloc::g_count.fetch_add(1, std::memory_order_relaxed);
     if (nb::alloc::g_tracing) nb::alloc::recordSite(n);

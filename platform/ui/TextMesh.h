@@ -27,6 +27,12 @@ class Outline;
 class TextMesh : public Component {
     NB_COMPONENT(TextMesh)
 public:
+    // A number on a ball gains digits in play: laid out again in place, without the heap.
+    TextMesh() {
+        laidText_.reserve(kReservedChars);
+        quads_.reserve(kReservedChars);
+    }
+
     std::string text;
     std::shared_ptr<Font> font;  // null: Font::defaultFont()
     float characterSize = 1.f;
@@ -70,6 +76,7 @@ private:
         uint32_t stamp;
         bool operator==(const LookKey&) const = default;
     };
+    static constexpr size_t kReservedChars = 16;
     std::string laidText_;
     LayoutKey layoutKey_{};
     LookKey lookKey_{};
