@@ -2,6 +2,8 @@
 // where they come from. Include this header in exactly one source file of an executable: it replaces
 // the global operator new and delete.
 //
+// Only the calling thread's allocations are counted (see t_count).
+//
 // Finding the call sites: set NB_ALLOC_SITES=1 in the environment. Then every allocation made inside a
 // frame that is kept (see FrameAllocations) has its call stack remembered, and printSites() prints each
 // distinct stack once, with how often it allocated and the first frame it did (file and line when the
@@ -28,7 +30,10 @@
 
 namespace nb::alloc {
 
-inline std::atomic<uint64_t> g_count{0};
+// Counted per thread: a frame's allocations are those of the thread that runs it, not those of a
+// service's writer thread (the analytics log) that happens to run at the same time.
+inline thread_local uint64_t t_count = 0;
+inline thread_local bool t_runsFrames = false;  // set by beginFrame: sites are recorded on this thread
 
 struct Site {
     static constexpr int kDepth = 28;
@@ -70,7 +75,8 @@ inline thread_local bool t_inside = false;
 inline SiteTable g_frameSites;  // this frame's, kept or dropped at its end
 inline SiteTable g_keptSites;
 
-inline uint64_t count() { return g_count.load(std::memory_order_relaxed); }
+// Allocations made so far by the calling thread.
+inline uint64_t count() { return t_count; }
 
 inline void startTracingFromEnvironment() {
     const char* v = std::getenv("NB_ALLOC_SITES");
@@ -82,7 +88,7 @@ inline void startTracingFromEnvironment() {
 }
 
 inline void recordSite(size_t size) {
-    if (t_inside) return;
+    if (t_inside || !t_runsFrames) return;
     t_inside = true;
     Site s;
     s.depth = backtrace(s.pcs.data(), Site::kDepth);
@@ -96,6 +102,7 @@ inline void recordSite(size_t size) {
 // Brackets one frame: only the allocations of frames that end with keep=true are remembered.
 inline void beginFrame() {
     if (!g_tracing) return;
+    t_runsFrames = true;
     g_frameSites.used = 0;
     g_inFrame = true;
 }
@@ -214,13 +221,13 @@ inline void printSites(FILE* out, const char* title) {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t n) {
-    nb::alloc::g_count.fetch_add(1, std::memory_order_relaxed);
+    ++nb::alloc::t_count;
     if (nb::alloc::g_tracing) nb::alloc::recordSite(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new(std::size_t n, std::align_val_t a) {
-    nb::alloc::g_count.fetch_add(1, std::memory_order_relaxed);
+    ++nb::alloc::t_count;
     if (nb::alloc::g_tracing) nb::alloc::recordSite(n);
     const size_t align = size_t(a) < sizeof(void*) ? sizeof(void*) : size_t(a);
     if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
