@@ -134,6 +134,7 @@ void playedLevelFrames(benchmark::State& state) {
             const uint64_t a = alloc::count() - a0;
             allocs += a;
             allocFrames += a != 0;
+            if (a && std::getenv("NB_TMP")) std::fprintf(stderr, "frame %d: %llu\n", f, (unsigned long long)a);
             ++frames;
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
