@@ -75,6 +75,8 @@ inline thread_local bool t_inside = false;
 inline SiteTable g_frameSites;  // this frame's, kept or dropped at its end
 inline SiteTable g_keptSites;
 
+inline bool tracing() { return g_tracing; }
+
 // Allocations made so far by the calling thread.
 inline uint64_t count() { return t_count; }
 

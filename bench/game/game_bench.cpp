@@ -105,7 +105,8 @@ BENCHMARK(launchToFirstInteractiveFrame)
 // The hardest level played through by the auto-player's plan, drawn (offscreen, the software
 // rasteriser, 390 x 844) or not, from the first release to the next level built (the celebration
 // included): the frame-time distribution, and heap allocations in the frames of the level in play.
-// NB_ALLOC_SITES=1 in the environment prints where those allocations come from (see CountingNew.h).
+// NB_ALLOC_SITES=1 in the environment prints each frame that allocated and, at the end, where those
+// allocations come from (see CountingNew.h).
 void playedLevelFrames(benchmark::State& state) {
     const bool drawn = state.range(0) != 0;
     const int level = kHardestLevel;
@@ -134,7 +135,8 @@ void playedLevelFrames(benchmark::State& state) {
             const uint64_t a = alloc::count() - a0;
             allocs += a;
             allocFrames += a != 0;
-            if (a && std::getenv("NB_TMP")) std::fprintf(stderr, "frame %d: %llu\n", f, (unsigned long long)a);
+            if (a && alloc::tracing())
+                std::fprintf(stderr, "frame %d: %llu heap allocations\n", f, (unsigned long long)a);
             ++frames;
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }

@@ -40,6 +40,8 @@ public:
 
     // Assigns only if different (no allocation when it fits the current capacity).
     void setText(std::string_view s);
+    // The font it draws with: its own, else the default (null when that cannot be loaded).
+    Font* resolvedFont();
     // Writes the number without building a temporary string.
     void setNumber(long long n);
 
@@ -75,7 +77,6 @@ private:
         float outlineWidth;
         bool operator==(const LookKey&) const = default;
     };
-    Font* resolvedFont();
     Outline* outline_ = nullptr;  // the object's live Outline
     Font* laidFont_ = nullptr;
     static constexpr size_t kReservedChars = 32;
