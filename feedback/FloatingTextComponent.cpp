@@ -43,6 +43,8 @@ RectTransform& rectOf(Component& c, const char* what) {
 }  // namespace
 
 void FloatingTextComponent::reserveFor(const TextStyle& style) {
+    findParts();
+    if (Text* label = text.get()) label->reserveLayout();
     colorGradient = style.colorGradient;
     fontSizeAnimCurve = style.fontSizeAnimation;
     animCurveX = style.animCurveX;

@@ -21,12 +21,7 @@ class Outline;
 class Text : public Graphic {
     NB_COMPONENT(Text)
 public:
-    Text() {
-        raycastTarget = false;
-        // Labels change in play (a score, a floating text): laid out again in place, short ones without the heap.
-        laidText_.reserve(kReservedChars);
-        quads_.reserve(kReservedChars);
-    }
+    Text() { raycastTarget = false; }
 
     std::string text;            // UTF-8
     std::shared_ptr<Font> font;  // null: Font::defaultFont()
@@ -40,6 +35,11 @@ public:
 
     // Assigns only if different (no allocation when it fits the current capacity).
     void setText(std::string_view s);
+    // Room to lay out a text of up to `chars` characters in place; for a label first shown in play.
+    void reserveLayout(size_t chars = kReservedChars) {
+        laidText_.reserve(chars);
+        quads_.reserve(chars);
+    }
     // The font it draws with: its own, else the default (null when that cannot be loaded).
     Font* resolvedFont();
     // Writes the number without building a temporary string.

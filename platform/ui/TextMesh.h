@@ -27,12 +27,6 @@ class Outline;
 class TextMesh : public Component {
     NB_COMPONENT(TextMesh)
 public:
-    // A number on a ball gains digits in play: laid out again in place, without the heap.
-    TextMesh() {
-        laidText_.reserve(kReservedChars);
-        quads_.reserve(kReservedChars);
-    }
-
     std::string text;
     std::shared_ptr<Font> font;  // null: Font::defaultFont()
     float characterSize = 1.f;
