@@ -24,8 +24,12 @@
 #include <string>
 #include <utility>
 #include <vector>
-#if NB_HAVE_LIBBACKTRACE
+// The toolchain's libbacktrace: its header sits in the compiler's own folder (not every tool sees it).
+#if defined(NB_HAVE_LIBBACKTRACE) && __has_include(<backtrace.h>)
 #include <backtrace.h>
+#define NB_ALLOC_BACKTRACE 1
+#else
+#define NB_ALLOC_BACKTRACE 0
 #endif
 
 namespace nb::alloc {
@@ -130,7 +134,7 @@ inline void describeInto(char* out, size_t size, const char* function, const cha
     std::snprintf(out, size, "%.200s  %s:%d", plain ? plain : function ? function : "?", file ? file : "?", line);
     std::free(plain);
 }
-#if NB_HAVE_LIBBACKTRACE
+#if NB_ALLOC_BACKTRACE
 // Called for every inlined frame at an address, innermost first.
 inline int takeFrame(void* out, uintptr_t, const char* file, int line, const char* function) {
     auto* w = static_cast<Where*>(out);
@@ -148,7 +152,7 @@ inline void ignoreError(void*, const char*, int) {}
 inline Where describe(void* pc, void* state) {
     Where w;
     w.text[0] = w.caller[0] = 0;
-#if NB_HAVE_LIBBACKTRACE
+#if NB_ALLOC_BACKTRACE
     // A return address points after the call; one byte back is inside it.
     backtrace_pcinfo(static_cast<backtrace_state*>(state), uintptr_t(pc) - 1, takeFrame, ignoreError, &w);
 #else
@@ -178,7 +182,7 @@ inline void printSites(FILE* out, const char* title) {
     if (!g_tracing) return;
     SiteTable& t = g_keptSites;
     void* state = nullptr;
-#if NB_HAVE_LIBBACKTRACE
+#if NB_ALLOC_BACKTRACE
     state = backtrace_create_state(nullptr, 0, ignoreError, nullptr);
 #endif
     // Frame 0 is recordSite, 1 is operator new.

@@ -121,6 +121,7 @@ thread_local BodyPool tBodies;
 }  // namespace
 
 void* Rigidbody::operator new(std::size_t size) {
+    static_assert(sizeof(Rigidbody) >= sizeof(FreeBody));
     if (kPooled && size == sizeof(Rigidbody) && tBodies.free) {
         FreeBody* b = tBodies.free;
         tBodies.free = b->next;
@@ -130,8 +131,8 @@ void* Rigidbody::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
-void Rigidbody::operator delete(void* p, std::size_t size) noexcept {
-    if (!kPooled || size != sizeof(Rigidbody)) return ::operator delete(p);
+void Rigidbody::operator delete(void* p) noexcept {
+    if (!kPooled) return ::operator delete(p);
     auto* b = static_cast<FreeBody*>(p);
     b->next = tBodies.free;
     tBodies.free = b;

@@ -41,7 +41,7 @@ public:
     // Bodies added in play (pieces set loose) take their memory from blocks kept for reuse;
     // Physics::reserveBodies fills the pool when a level loads.
     static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p) noexcept;  // Rigidbody is final: every block is of its size
     static void reservePool(size_t freeBlocks);
 
     float mass() const { return mass_; }

@@ -40,20 +40,29 @@ size_t classOf(size_t size) { return (size + kClassBytes - 1) / kClassBytes - 1;
 
 }  // namespace
 
+// Each block starts with a header naming its class (kHeap: from the heap, not pooled), so that freeing
+// needs no size; the frame follows, aligned as operator new aligns.
+constexpr size_t kHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+constexpr size_t kHeap = ~size_t(0);
+
 void* Routine::promise_type::operator new(std::size_t size) {
-    const size_t c = classOf(size);
-    if (!kPooled || c >= kClasses) return ::operator new(size);
-    if (FreeBlock* b = tFrames.free[c]) {
-        tFrames.free[c] = b->next;
-        return b;
+    const size_t c = classOf(size + kHeader);
+    void* block = nullptr;
+    if (kPooled && c < kClasses && tFrames.free[c]) {
+        block = tFrames.free[c];
+        tFrames.free[c] = tFrames.free[c]->next;
+    } else {
+        block = ::operator new(kPooled&& c < kClasses ? (c + 1) * kClassBytes : size + kHeader);
     }
-    return ::operator new((c + 1) * kClassBytes);
+    *static_cast<size_t*>(block) = kPooled && c < kClasses ? c : kHeap;
+    return static_cast<std::byte*>(block) + kHeader;
 }
 
-void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
-    const size_t c = classOf(size);
-    if (!kPooled || c >= kClasses) return ::operator delete(frame);
-    auto* b = static_cast<FreeBlock*>(frame);
+void Routine::promise_type::operator delete(void* frame) noexcept {
+    void* block = static_cast<std::byte*>(frame) - kHeader;
+    const size_t c = *static_cast<size_t*>(block);
+    if (c == kHeap) return ::operator delete(block);
+    auto* b = static_cast<FreeBlock*>(block);
     b->next = tFrames.free[c];
     tFrames.free[c] = b;
 }

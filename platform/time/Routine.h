@@ -28,7 +28,7 @@ public:
         // Frames come from a pool of blocks kept for reuse (see RoutineFrames), so a routine started in
         // play (a move, an animation) does not allocate.
         static void* operator new(std::size_t size);
-        static void operator delete(void* frame, std::size_t size) noexcept;
+        static void operator delete(void* frame) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
