@@ -12,7 +12,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
-#include "bench/game/CountingNew.h"
+#include "bench/support/CountingNew.h"
 #include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"

@@ -8,7 +8,7 @@
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "app/ScratchDir.h"
-#include "bench/game/CountingNew.h"
+#include "bench/support/CountingNew.h"
 #include "director/GameDirector.h"
 
 namespace nb {
