@@ -83,6 +83,8 @@ void NumberBall::faceEntry(size_t index) {
 }
 
 void NumberBall::start() {
+    // The blast can touch at most every collider there is, and the level is loaded by now.
+    if (const Physics* physics = engine().services().physics) overlap_.reserve(physics->colliderCount());
     restingMeshScale = mesh->localScale();
     pathIndex = 0;
     faceEntry(1);

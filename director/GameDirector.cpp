@@ -11,11 +11,13 @@
 #include "camera/CameraFollow.h"
 #include "director/GameSettings.h"
 #include "feedback/FloatingText.h"
+#include "pieces/GroupedPiece.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
@@ -248,6 +250,7 @@ void GameDirector::initialiseLevel() {
     ball->pathPoints[k] = &levelT.child(0);
 
     levelT.setParent(&set, true);
+    reserveForPlay(*level);
 
     state().levelLength = float(k);
     ball->finishProgress = state().levelLength;
@@ -255,6 +258,15 @@ void GameDirector::initialiseLevel() {
     applyTheme(themeForLevel(n));
 
     updateMenuText();
+}
+
+// Every piece of a level may be set loose, and then it gets a body: the room for that is taken now, so
+// that merges and knock-aways in play do not allocate.
+void GameDirector::reserveForPlay(GameObject& level) {
+    std::vector<GroupedPiece*> pieces;
+    level.getComponentsInChildren<GroupedPiece>(pieces, true);
+    for (GroupedPiece* p : pieces) p->gameObject().reserveComponents(1);
+    if (Physics* physics = engine().services().physics) physics->reserveBodies(pieces.size());
 }
 
 // ---- play loop --------------------------------------------------------------------------------------

@@ -95,6 +95,7 @@ private:
     void applyTheme(size_t theme);
     void stopCelebration();
     void clearPlayfield();
+    void reserveForPlay(GameObject& level);
     std::string levelLabel() const;  // "LEVEL_" + stored "LEVEL_INDEX"
 
     // The stored coin total as last read or written by this director, and the value the in-game label

@@ -69,10 +69,11 @@ void FloatingText::start() {
         pool.holder = &holder->transform();
         pools.push_back(std::move(pool));
     }
-    for (TextPool& pool : pools) {
+    for (size_t i = 0; i < pools.size(); ++i) {
+        TextPool& pool = pools[i];
         pool.objects.reserve(size_t(std::max(poolSize, 0)));
         pool.texts.reserve(size_t(std::max(poolSize, 0)));
-        for (int n = 0; n < poolSize; ++n) addToPool(pool);
+        for (int n = 0; n < poolSize; ++n) addToPool(pool).reserveFor(activeStyles->entries[i]);
     }
 }
 

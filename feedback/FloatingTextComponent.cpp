@@ -42,6 +42,15 @@ RectTransform& rectOf(Component& c, const char* what) {
 }
 }  // namespace
 
+void FloatingTextComponent::reserveFor(const TextStyle& style) {
+    findParts();
+    if (Text* label = text.get()) label->reserveLayout();
+    colorGradient = style.colorGradient;
+    fontSizeAnimCurve = style.fontSizeAnimation;
+    animCurveX = style.animCurveX;
+    animCurveY = style.animCurveY;
+}
+
 void FloatingTextComponent::play(const TextStyle& style, Vec3 pos, std::string_view message, Handle<Camera> camera) {
     stopAllRoutines();  // a text is set up afresh, never animated twice at once
     findParts();

@@ -43,6 +43,9 @@ public:
     void onEnable() override;
     void onDisable() override { animating_ = false; }
 
+    // Takes the sizes of a style's curves and gradient, when the pool is made, so that showing a text
+    // of that style in play allocates nothing.
+    void reserveFor(const TextStyle& style);
     // Sets this text up for a style and starts its animation (its first step runs at once).
     void play(const TextStyle& style, Vec3 pos, std::string_view message, Handle<Camera> camera);
 

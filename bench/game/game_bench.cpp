@@ -13,23 +13,12 @@
 
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
+#include "bench/support/CountingNew.h"
 #include "director/GameDirector.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/Renderer.h"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nb {
 namespace {
@@ -129,10 +118,13 @@ double verticesOf(const Stats& s) {
 // A drawn frame is timed until the driver has drawn it: an offscreen window has no display to wait
 // for, so the driver would otherwise queue frames and pay for dozens of them in whichever later frame
 // has to wait (a texture upload), which hides the cost of a frame and makes up a worst one.
+// NB_ALLOC_SITES=1 in the environment prints each frame that allocated and, at the end, where those
+// allocations come from (see CountingNew.h).
 void playedLevelFrames(benchmark::State& state) {
     const bool drawn = state.range(0) != 0;
     const int level = kHardestLevel;
     std::vector<int> plan = AutoPlayer(benchOptions(level, false), level).solve().waits;
+    alloc::startTracingFromEnvironment();
     std::vector<double> ms;
     uint64_t allocFrames = 0, allocs = 0, frames = 0;
     double worst = -1.0, drawCalls = 0.0, vertices = 0.0, maxVertices = 0.0;
@@ -144,17 +136,23 @@ void playedLevelFrames(benchmark::State& state) {
         const int32_t start = GameDirector::state().levelNumber;
         for (int f = 0; f < 60 * 60; ++f) {
             driver.beforeFrame(app);
-            const uint64_t a0 = g_allocations.load(std::memory_order_relaxed);
+            const uint64_t a0 = alloc::count();
+            alloc::beginFrame();
             const auto t0 = std::chrono::steady_clock::now();
             app.step();
             if (drawn) glFinish();
             const auto t1 = std::chrono::steady_clock::now();
             // The frame that builds the next level loads content; it is not a frame of the level in play.
+            // The first frames upload meshes and lay text out.
+            const bool inPlay = GameDirector::state().levelNumber == start && f >= 10;
+            alloc::endFrame(inPlay, f);
             if (GameDirector::state().levelNumber != start) break;
-            if (f < 10) continue;  // the first frames upload meshes and lay text out
-            const uint64_t a = g_allocations.load(std::memory_order_relaxed) - a0;
+            if (!inPlay) continue;
+            const uint64_t a = alloc::count() - a0;
             allocs += a;
             allocFrames += a != 0;
+            if (a && alloc::tracing())
+                std::fprintf(stderr, "frame %d: %llu heap allocations\n", f, (unsigned long long)a);
             ++frames;
             const double t = std::chrono::duration<double, std::milli>(t1 - t0).count();
             ms.push_back(t);
@@ -178,6 +176,7 @@ void playedLevelFrames(benchmark::State& state) {
     state.counters["vertices_max"] = maxVertices;
     state.counters["frames_allocating"] = double(allocFrames);
     state.counters["allocations_per_frame"] = frames ? double(allocs) / double(frames) : 0.0;
+    alloc::printSites(stderr, drawn ? "level in play, drawn" : "level in play, headless");
 }
 BENCHMARK(playedLevelFrames)->Arg(0)->Arg(1)->ArgName("drawn")->Unit(benchmark::kMillisecond)->Iterations(1);
 

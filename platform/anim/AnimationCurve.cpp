@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Reflect.h"
+#include "platform/core/StableSort.h"
 
 namespace nb {
 
@@ -19,7 +20,8 @@ void AnimationCurve::reflect(TypeBuilder<AnimationCurve>& t) { t.field("keys", &
 AnimationCurve::AnimationCurve(std::vector<Keyframe> k) : keys(std::move(k)) { sortKeys(); }
 
 void AnimationCurve::sortKeys() {
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    // Also sorted when an effect plays: in place, without the heap.
+    stableSortSmall(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
 size_t AnimationCurve::addKey(Keyframe k) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Reflect.h"
+#include "platform/core/StableSort.h"
 
 namespace nb {
 
@@ -27,8 +28,9 @@ Gradient Gradient::between(Color from, Color to) {
 }
 
 void Gradient::sortKeys() {
-    std::stable_sort(colorKeys.begin(), colorKeys.end(), [](auto& a, auto& b) { return a.time < b.time; });
-    std::stable_sort(alphaKeys.begin(), alphaKeys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    // A particle system sorts its gradients each time it plays: in place, without the heap.
+    stableSortSmall(colorKeys.begin(), colorKeys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+    stableSortSmall(alphaKeys.begin(), alphaKeys.end(), [](auto& a, auto& b) { return a.time < b.time; });
 }
 
 namespace {

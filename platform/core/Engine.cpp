@@ -19,6 +19,13 @@ Engine::Engine() : previous_(g_current) {
     destroyQueue_.reserve(256);
     invokes_.reserve(64);
     routines_.reserve(64);
+    // What play adds to and takes from (pieces set loose, re-parented, destroyed after a delay, routines
+    // started) has its room before the first frame.
+    roots_.reserve(1024);
+    delayedDestroys_.reserve(256);
+    componentDestroyQueue_.reserve(64);
+    subtreeScratch_.emplace_back().reserve(256);
+    RoutineFrames::reserve(8);
 }
 
 Engine::~Engine() {

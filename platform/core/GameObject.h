@@ -46,6 +46,8 @@ public:
         return raw;
     }
     Component* addComponent(std::unique_ptr<Component> c) { return attach(std::move(c)); }
+    // Room for `extra` more components, for one that code will add in play.
+    void reserveComponents(size_t extra) { components_.reserve(components_.size() + extra); }
 
     template <class T>
     T* getComponent() const {

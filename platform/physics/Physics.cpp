@@ -132,6 +132,8 @@ Physics::Physics(Engine& engine) : engine_(engine) {
 
     colliders_.reserve(1024);
     bodies_.reserve(1024);
+    spareLists_.reserve(2048);
+    parts_.reserve(64);
     candidates_.reserve(64);
 
     engine_.services().physics = this;
@@ -420,6 +422,8 @@ void Physics::addBody(Rigidbody& b) {
     rb.setSleepingThresholds(sleepLinear_, sleepAngular_);
     rb.setLinearVelocity(bt::vec(b.pendingVelocity_));
     rb.setAngularVelocity(bt::vec(b.pendingAngularVelocity_));
+    takeSpareList(b.solids_);
+    takeSpareList(b.triggers_);
     b.appliedConstraints_ = ~b.constraints_;  // force the first apply
     b.shapeDirty_ = true;
     b.inWorld_ = false;
@@ -454,11 +458,14 @@ void Physics::removeBody(Rigidbody& b) {
         b.inWorld_ = false;
     }
     // Its colliders go to the next body up, or become static.
-    std::vector<Collider*> parts(b.solids_);
+    std::vector<Collider*>& parts = parts_;
+    parts.assign(b.solids_.begin(), b.solids_.end());
     parts.insert(parts.end(), b.triggers_.begin(), b.triggers_.end());
     for (Collider* c : b.triggers_) removeOwnObject(*c);
     b.solids_.clear();
     b.triggers_.clear();
+    giveSpareList(b.solids_);
+    giveSpareList(b.triggers_);
     for (Collider* c : parts) {
         c->body_ = nullptr;
         c->part_ = -1;
@@ -474,6 +481,29 @@ void Physics::removeBody(Rigidbody& b) {
     b.index_ = -1;
     for (Collider* c : parts)
         if (c->system_ == this) attach(*c, findBody(*c));
+}
+
+namespace {
+constexpr size_t kListRoom = 4;  // colliders a reserved body list holds before it grows
+}
+
+void Physics::reserveBodies(size_t count) {
+    bodies_.reserve(bodies_.size() + count);
+    Rigidbody::reservePool(count);
+    // Two lists a body (its solids and its triggers).
+    while (spareLists_.size() < 2 * count) spareLists_.emplace_back().reserve(kListRoom);
+}
+
+void Physics::takeSpareList(std::vector<Collider*>& list) {
+    if (list.capacity() > 0 || spareLists_.empty()) return;
+    list = std::move(spareLists_.back());
+    spareLists_.pop_back();
+}
+
+void Physics::giveSpareList(std::vector<Collider*>& list) {
+    if (list.capacity() == 0 || spareLists_.size() == spareLists_.capacity()) return;
+    spareLists_.push_back(std::move(list));
+    list.clear();
 }
 
 void Physics::rebuildBody(Rigidbody& b) {

@@ -93,6 +93,11 @@ public:
     int overlapSphere(Vec3 centre, float radius, std::vector<Collider*>& out, uint32_t layerMask = ~0u,
                       QueryTriggers triggers = QueryTriggers::UseGlobal);
 
+    size_t colliderCount() const { return colliders_.size(); }
+    // Room for `count` bodies added in play (pieces set loose when a level is played): their memory and
+    // their collider lists are taken now, when the level loads, and reused as bodies come and go.
+    void reserveBodies(size_t count);
+
     // ---- the step ------------------------------------------------------------------------------------
     void physicsStep(float step) override;
     uint64_t stepCount() const { return stepCount_; }
@@ -127,6 +132,8 @@ private:
     void removeOwnObject(Collider& c);
     void placeOwnObject(Collider& c);
     void rebuildBody(Rigidbody& b);
+    void takeSpareList(std::vector<Collider*>& list);
+    void giveSpareList(std::vector<Collider*>& list);
     void placeBody(Rigidbody& b, Vec3 position, Quat rotation);
     void prepareBodies(float step);
     void writeBack();
@@ -178,6 +185,9 @@ private:
     // Buffers reused so a steady step or query does not allocate.
     std::vector<const btCollisionObject*> candidates_;
     std::vector<Collider*> scratch_;
+    std::vector<Collider*> parts_;  // removeBody's
+    // Collider lists of removed bodies (and reserved ones), handed to the next bodies added.
+    std::vector<std::vector<Collider*>> spareLists_;
 };
 
 }  // namespace nb

@@ -97,6 +97,58 @@ void Rigidbody::reflect(TypeBuilder<Rigidbody>& t) {
         .method("sleep", &Rigidbody::sleep);
 }
 
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;  // the sanitiser should see every body's life
+#else
+constexpr bool kPooled = true;
+#endif
+struct FreeBody {
+    FreeBody* next;
+};
+// Per thread, like the engine that owns the bodies; a block freed elsewhere joins that thread's list.
+struct BodyPool {
+    FreeBody* free = nullptr;
+    size_t count = 0;
+    ~BodyPool() {
+        while (FreeBody* b = free) {
+            free = b->next;
+            ::operator delete(b);
+        }
+    }
+};
+thread_local BodyPool tBodies;
+}  // namespace
+
+void* Rigidbody::operator new(std::size_t size) {
+    static_assert(sizeof(Rigidbody) >= sizeof(FreeBody));
+    if (kPooled && size == sizeof(Rigidbody) && tBodies.free) {
+        FreeBody* b = tBodies.free;
+        tBodies.free = b->next;
+        --tBodies.count;
+        return b;
+    }
+    return ::operator new(size);
+}
+
+void Rigidbody::operator delete(void* p) noexcept {
+    if (!kPooled) return ::operator delete(p);
+    auto* b = static_cast<FreeBody*>(p);
+    b->next = tBodies.free;
+    tBodies.free = b;
+    ++tBodies.count;
+}
+
+void Rigidbody::reservePool(size_t freeBlocks) {
+    if (!kPooled) return;
+    while (tBodies.count < freeBlocks) {
+        auto* b = static_cast<FreeBody*>(::operator new(sizeof(Rigidbody)));
+        b->next = tBodies.free;
+        tBodies.free = b;
+        ++tBodies.count;
+    }
+}
+
 Rigidbody::Rigidbody() = default;
 
 Rigidbody::~Rigidbody() {

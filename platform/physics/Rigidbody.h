@@ -38,6 +38,11 @@ class Rigidbody final : public Component {
 public:
     Rigidbody();
     ~Rigidbody() override;
+    // Bodies added in play (pieces set loose) take their memory from blocks kept for reuse;
+    // Physics::reserveBodies fills the pool when a level loads.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;  // Rigidbody is final: every block is of its size
+    static void reservePool(size_t freeBlocks);
 
     float mass() const { return mass_; }
     void setMass(float kg);  // values below 1e-6 kg are raised to it

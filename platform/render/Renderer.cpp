@@ -69,8 +69,10 @@ Renderer::Renderer(Engine& engine, RenderBackend backend) : engine_(engine), bac
     items_.reserve(256);
     frame_.instances.reserve(256);
     frame_.batches.reserve(128);  // a batch per material, mesh and level of detail
-    frame_.dynVertices.reserve(1024);
-    frame_.dynBatches.reserve(16);
+    // Particles and lines, drawn only with a GL backend: six vertices a particle, room for a
+    // celebration's worth.
+    frame_.dynVertices.reserve(gl_ ? 6 * 1024 : 0);
+    frame_.dynBatches.reserve(64);
     engine_.services().renderer = this;
 }
 
@@ -166,13 +168,15 @@ void Renderer::render() {
     frame_.batches.clear();
     frame_.dynVertices.clear();
     frame_.dynBatches.clear();
+    warmUpBatches_ = 0;
     if (cam) {
         const auto t0 = std::chrono::steady_clock::now();
         buildFrame(*cam);
         stats_.buildMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        warmUpDynamicTextures();
     }
     stats_.vertices = gl_->draw(frame_);
-    stats_.drawCalls = int(frame_.batches.size() + frame_.dynBatches.size());
+    stats_.drawCalls = int(frame_.batches.size() + frame_.dynBatches.size() - warmUpBatches_);
 }
 
 void Renderer::buildFrame(const Camera& cam) {
@@ -359,6 +363,34 @@ void Renderer::gatherParticles(const Camera& cam) {
         frame_.dynBatches.push_back(DynBatch{mat ? mat->texture.get() : nullptr, mat ? colorVec(mat->color) : Vec4(1.f),
                                              first, uint32_t(frame_.dynVertices.size()) - first});
     }
+}
+
+// A software driver compiles a shader variant, and uploads a texture, the first time a draw uses it:
+// thousands of allocations and milliseconds inside a play frame (the first trail, the first merge's
+// particles, the celebration). So when content arrives (more objects than before), every particle
+// system's and line's texture, inactive ones included, is drawn once as an empty triangle in the
+// frame that loads it, with the same state the dynamic pass draws with.
+void Renderer::warmUpDynamicTextures() {
+    const size_t objects = engine_.objectCount();
+    const bool grew = objects > warmedObjectCount_;
+    warmedObjectCount_ = objects;
+    if (!grew) return;
+    auto warm = [&](const Material* mat) {
+        const Texture* t = mat ? mat->texture.get() : nullptr;
+        if (std::find(warmedTextures_.begin(), warmedTextures_.end(), t) != warmedTextures_.end()) return;
+        warmedTextures_.push_back(t);
+        const uint32_t first = uint32_t(frame_.dynVertices.size());
+        const DynVertex none{frame_.cameraPos + frame_.cameraForward, {0.f, 0.f}, Vec4(0.f)};  // in view, no area
+        for (int i = 0; i < 3; ++i) frame_.dynVertices.push_back(none);
+        frame_.dynBatches.push_back(DynBatch{t, Vec4(0.f), first, 3});
+        ++warmUpBatches_;
+    };
+    engine_.forEachObject([&](GameObject& o) {
+        for (const auto& c : o.components()) {
+            if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) warm(ps->material.get());
+            else if (auto* lr = dynamic_cast<const LineRenderer*>(c.get())) warm(lr->material.get());
+        }
+    });
 }
 
 // ---- read-back ---------------------------------------------------------------------------------------

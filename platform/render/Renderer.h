@@ -167,6 +167,11 @@ private:
     std::vector<Light*> lights_;
     std::vector<DrawItem> items_;
     std::vector<Vec3> scratchPoints_;
+    // Textures the dynamic pass has drawn with once; see warmUpDynamicTextures.
+    void warmUpDynamicTextures();
+    std::vector<const Texture*> warmedTextures_;
+    size_t warmedObjectCount_ = 0;
+    uint32_t warmUpBatches_ = 0;
     FrameData frame_;
     RenderStats stats_;
     float pixelsPerUnitAtUnitDepth_ = 0.f;

@@ -25,6 +25,10 @@ public:
         ~promise_type() {
             if (child) child.destroy();
         }
+        // Frames come from a pool of blocks kept for reuse (see RoutineFrames), so a routine started in
+        // play (a move, an animation) does not allocate.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -55,6 +59,14 @@ public:
 
 private:
     Handle coroutine_;
+};
+
+// The pool routine frames come from: blocks in size classes, never given back while the thread runs.
+// reserve() fills each small class up front (the engine does it when it starts), so that the first
+// routine of a kind started in play finds its block.
+struct RoutineFrames {
+    static void reserve(int blocksPerClass);
+    static size_t freeBlocks();  // for tests
 };
 
 // Steps a routine once (its innermost child first). Returns true when it has finished. Rethrows an

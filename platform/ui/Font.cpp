@@ -64,6 +64,10 @@ void Font::init(std::vector<unsigned char> ttf, std::string n) {
     lineGap_ = gap * scale_;
     impl_->nodes.resize(kAtlasSize);
     stbrp_init_target(&impl_->packer, kAtlasSize, kAtlasSize, impl_->nodes.data(), int(impl_->nodes.size()));
+    // A text first shown in play (a floating "CLEAR!") places its glyphs then, without the heap.
+    slotOfGlyphIndex_.assign(size_t(std::max(impl_->info.numGlyphs, 1)), -1);
+    glyphs_.reserve(kMaxGlyphs);
+    pendingFields_.reserve(kMaxGlyphs);
     missingSlot_ = bake(0);  // the missing-glyph box, the fallback for everything else
 }
 
@@ -129,7 +133,9 @@ void Font::setSystemFontDirectory(std::filesystem::path dir) { systemDir() = std
 const std::filesystem::path& Font::systemFontDirectory() { return systemDir(); }
 
 int Font::bake(int glyphIndex) {
-    if (auto it = slotOfGlyphIndex_.find(glyphIndex); it != slotOfGlyphIndex_.end()) return it->second;
+    if (glyphIndex < 0 || size_t(glyphIndex) >= slotOfGlyphIndex_.size()) return missingSlot_;
+    if (const int slot = slotOfGlyphIndex_[size_t(glyphIndex)]; slot >= 0) return slot;
+    if (glyphs_.size() == kMaxGlyphs) return atlasFull(glyphIndex);
     Glyph g;
     g.index = glyphIndex;
     int adv = 0, lsb = 0;
@@ -158,19 +164,23 @@ int Font::bake(int glyphIndex) {
             g.visible = true;
             ++atlasVersion_;
         } else {
-            if (!warnedFull_) {
-                warnedFull_ = true;
-                if (Engine* e = Engine::currentOrNull())
-                    e->log().warn("font \"" + name + "\": glyph atlas is full; further new glyphs show as boxes");
-            }
-            slotOfGlyphIndex_[glyphIndex] = missingSlot_;
-            return missingSlot_;
+            return atlasFull(glyphIndex);
         }
     }
     int slot = int(glyphs_.size());
     glyphs_.push_back(g);
-    slotOfGlyphIndex_[glyphIndex] = slot;
+    slotOfGlyphIndex_[size_t(glyphIndex)] = slot;
     return slot;
+}
+
+int Font::atlasFull(int glyphIndex) {
+    if (!warnedFull_) {
+        warnedFull_ = true;
+        if (Engine* e = Engine::currentOrNull())
+            e->log().warn("font \"" + name + "\": glyph atlas is full; further new glyphs show as boxes");
+    }
+    slotOfGlyphIndex_[size_t(glyphIndex)] = missingSlot_;
+    return missingSlot_;
 }
 
 void Font::computePendingFields() const {

@@ -14,7 +14,6 @@
 // (stb_truetype's ScaleForPixelHeight), the way designers set label sizes.
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -105,11 +104,15 @@ private:
     };
     mutable std::vector<unsigned char> atlas_;         // empty until first read
     mutable std::vector<PendingField> pendingFields_;  // placed glyphs whose field is not computed yet
-    std::deque<Glyph> glyphs_;                         // a deque: references handed out stay valid as glyphs are added
+    // Reserved once at its full size and never grown: references handed out stay valid as glyphs are
+    // added, and placing one in play does not allocate.
+    std::vector<Glyph> glyphs_;
     int asciiSlot_[128];
     std::unordered_map<char32_t, int> otherSlots_;
-    std::unordered_map<int, int> slotOfGlyphIndex_;
+    std::vector<int> slotOfGlyphIndex_;  // by the font's glyph index; -1: not placed yet
     int missingSlot_ = 0;
+    int atlasFull(int glyphIndex);              // warns once; the glyph shows as the missing box
+    static constexpr size_t kMaxGlyphs = 1024;  // more than the atlas holds of visible ones
     float scale_ = 1;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;
     uint32_t atlasVersion_ = 1;

@@ -54,6 +54,9 @@ bool Text::sync(const UiRect& rect) {
     const bool relayout = !synced_ || !(k == layoutKey_) || laidText_ != text;
     if (relayout) {
         layoutKey_ = k;
+        // Labels change in play (a score): from the first layout (at load; templates are never laid
+        // out) there is room to lay a short one out again in place, without the heap.
+        reserveLayout();
         laidText_ = text;
         laidFont_ = f;
         quads_.clear();

@@ -35,6 +35,13 @@ public:
 
     // Assigns only if different (no allocation when it fits the current capacity).
     void setText(std::string_view s);
+    // Room to lay out a text of up to `chars` characters in place; for a label first shown in play.
+    void reserveLayout(size_t chars = kReservedChars) {
+        laidText_.reserve(chars);
+        quads_.reserve(chars);
+    }
+    // The font it draws with: its own, else the default (null when that cannot be loaded).
+    Font* resolvedFont();
     // Writes the number without building a temporary string.
     void setNumber(long long n);
 
@@ -70,9 +77,9 @@ private:
         float outlineWidth;
         bool operator==(const LookKey&) const = default;
     };
-    Font* resolvedFont();
     Outline* outline_ = nullptr;  // the object's live Outline
     Font* laidFont_ = nullptr;
+    static constexpr size_t kReservedChars = 32;
     std::string laidText_;
     LayoutKey layoutKey_{};
     LookKey lookKey_{};

@@ -57,6 +57,8 @@ struct Line {
 };
 
 // Scratch kept between layouts so a re-layout allocates nothing once warmed up.
+constexpr size_t kScratchChars = 256;
+
 struct Scratch {
     std::vector<Char> chars;
     std::vector<Line> lines;
@@ -67,6 +69,9 @@ TextMetrics breakLines(Font& font, std::string_view utf8, const TextSettings& s,
     const float k = s.size / Font::kBakeSize;
     sc.chars.clear();
     sc.lines.clear();
+    // Room for any label at its first layout (at load), so a longer one shown later still fits.
+    sc.chars.reserve(kScratchChars);
+    sc.lines.reserve(kScratchChars / 8);
     const Font::Glyph* prev = nullptr;
     for (size_t i = 0; i < utf8.size();) {
         char32_t cp = decodeUtf8(utf8, i);

@@ -40,6 +40,12 @@ bool TextMesh::sync(bool withVertices) {
     const bool relayout = !synced_ || !(k == layoutKey_) || laidText_ != text;
     if (relayout) {
         layoutKey_ = k;
+        // A number on a ball gains digits in play: from the first layout (at load; templates are never laid
+        // out) there is room to lay a short one out again in place, without the heap.
+        if (quads_.capacity() < kReservedChars) {
+            laidText_.reserve(kReservedChars);
+            quads_.reserve(kReservedChars);
+        }
         laidText_ = text;
         font_ = f;
         quads_.clear();

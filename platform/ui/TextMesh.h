@@ -70,6 +70,7 @@ private:
         uint32_t stamp;
         bool operator==(const LookKey&) const = default;
     };
+    static constexpr size_t kReservedChars = 16;
     std::string laidText_;
     LayoutKey layoutKey_{};
     LookKey lookKey_{};

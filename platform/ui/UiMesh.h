@@ -32,6 +32,15 @@ struct UiBatch {
 
 class UiMeshBuilder {
 public:
+    // Rebuilt in place whenever a label or an element changes: room for a screenful of interface up
+    // front, so a text or a panel shown in play does not grow it.
+    UiMeshBuilder() {
+        vertices.reserve(4 * kReservedQuads);
+        batches.reserve(kReservedBatches);
+    }
+    static constexpr size_t kReservedQuads = 256;
+    static constexpr size_t kReservedBatches = 16;
+
     std::vector<UiVertex> vertices;  // 4 per quad: top-left, top-right, bottom-right, bottom-left
     std::vector<UiBatch> batches;
 

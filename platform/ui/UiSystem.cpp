@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Screen.h"
+#include "platform/core/StableSort.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/services/Log.h"
@@ -158,7 +159,21 @@ void UiSystem::rebuildStructure(CanvasState& s) {
     for (const Transform* t = &root.transform(); t; t = t->parent()) s.orderPath.push_back(t->siblingIndex());
     std::reverse(s.orderPath.begin(), s.orderPath.end());
 
-    std::vector<Graphic*> found;
+    // Room for the whole subtree, the inactive parts too: an element switched on in play (a floating
+    // text, a button) then fits in what is there.
+    size_t objects = 0, components = 0;
+    auto count = [&](auto&& self, const GameObject& o) -> void {
+        ++objects;
+        components += o.components().size();
+        for (const Transform* c : o.transform().children()) self(self, c->gameObject());
+    };
+    count(count, root);
+    s.nodes.reserve(objects);
+    s.graphics.reserve(components);
+    s.graphicNode.reserve(components);
+    s.hits.reserve(components + objects);
+
+    std::vector<Graphic*>& found = foundGraphics_;
     auto visit = [&](auto&& self, GameObject& o, int parentNode, uint32_t slot, bool isRoot) -> void {
         UiNode n{};
         Transform& t = o.transform();
@@ -239,7 +254,8 @@ void UiSystem::sortCanvases() {
     orderDirty_ = false;
     order_.clear();
     for (auto& s : canvases_) order_.push_back(s.get());
-    std::stable_sort(order_.begin(), order_.end(), [](const CanvasState* a, const CanvasState* b) {
+    // Canvases are few and re-sorted in play (a text shown, an element moved): no temporary buffer.
+    stableSortSmall(order_.begin(), order_.end(), [](const CanvasState* a, const CanvasState* b) {
         if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
         return a->orderPath < b->orderPath;
     });
@@ -385,8 +401,50 @@ void UiSystem::render() {
     draw();
 }
 
+// A software driver compiles a shader variant, and uploads a texture, the first time a draw binds a
+// new pair of sprite and font textures: thousands of allocations and milliseconds inside a play frame
+// (a panel or a floating text shown for the first time). So when content arrives (more objects than
+// before), every sprite and font of the scene's interface, inactive parts included, is drawn once as
+// an empty quad in the frame that loads it.
+void UiSystem::warmUpTextures() {
+    const size_t objects = engine_.objectCount();
+    const bool grew = objects > warmedObjectCount_;
+    warmedObjectCount_ = objects;
+    if (!grew) return;
+    warmSprites_.assign(1, nullptr);  // the white texture
+    warmFonts_.assign(1, nullptr);    // images before any text bind no font
+    auto addOnce = [](auto& list, auto* item) {
+        if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+    };
+    engine_.forEachObject([&](GameObject& o) {
+        for (const auto& c : o.components()) {
+            if (auto* img = dynamic_cast<UiImage*>(c.get())) addOnce(warmSprites_, img->sprite.get());
+            else if (auto* text = dynamic_cast<Text*>(c.get())) addOnce(warmFonts_, text->resolvedFont());
+        }
+    });
+    if (!warmMesh_) warmMesh_ = std::make_unique<UiMeshBuilder>();
+    UiMeshBuilder& m = *warmMesh_;
+    m.clear();
+    for (const Sprite* s : warmSprites_)
+        for (Font* f : warmFonts_) {
+            const std::pair<const Sprite*, Font*> pair{s, f};
+            if (std::find(warmedPairs_.begin(), warmedPairs_.end(), pair) != warmedPairs_.end()) continue;
+            warmedPairs_.push_back(pair);
+            const uint32_t first = uint32_t(m.quadCount());
+            const UiVertex none{};  // no area, no alpha
+            for (int i = 0; i < 4; ++i) m.vertices.push_back(none);
+            m.batches.push_back(UiBatch{s, f, first, 1});
+        }
+    if (m.vertices.empty()) return;
+    UiGlBackend::Mesh gpu;
+    gl_->upload(gpu, m.vertices);
+    gl_->draw(gpu, m.batches, Mat4(1.f), false);
+    gl_->destroy(gpu);
+}
+
 void UiSystem::draw() {
     gl_->begin(Screen::width(), Screen::height());
+    warmUpTextures();
     WorldTextState& w = *worldText_;
     if (!w.mesh.vertices.empty() || w.needsUpload) {
         if (auto vp = worldViewProjection()) {

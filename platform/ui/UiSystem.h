@@ -27,6 +27,9 @@ class Canvas;
 class Graphic;
 class Button;
 class TextMesh;
+class Sprite;
+class Font;
+class UiMeshBuilder;
 class RectTransform;
 struct CanvasState;
 class UiGlBackend;
@@ -103,6 +106,14 @@ private:
     std::vector<std::unique_ptr<CanvasState>> canvases_;  // registration order
     std::vector<CanvasState*> order_;                     // draw order
     std::vector<TextMesh*> textMeshes_;
+    std::vector<Graphic*> foundGraphics_;  // rebuildStructure's scratch, kept
+    // Sprite and font pairs drawn once when content loads; see warmUpTextures.
+    void warmUpTextures();
+    size_t warmedObjectCount_ = 0;
+    std::vector<std::pair<const Sprite*, Font*>> warmedPairs_;
+    std::vector<const Sprite*> warmSprites_;
+    std::vector<Font*> warmFonts_;
+    std::unique_ptr<UiMeshBuilder> warmMesh_;
     std::unique_ptr<struct WorldTextState> worldText_;
     bool structureDirty_ = true;
     bool orderDirty_ = true;
