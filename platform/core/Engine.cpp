@@ -134,7 +134,7 @@ GameObject* Engine::cloneHierarchy(const GameObject& src, Transform* parent, Clo
         const TypeInfo& ti = sc.typeInfo();
         if (!ti.create) throw ContentError("component type " + ti.name + " cannot be instantiated");
         std::unique_ptr<Component> c = ti.create();
-        c->owner_ = o;
+        c->attachTo(*o);
         c->enabled_ = sc.enabled_;
         st.map.add(&sc, c.get());
         st.pairs.emplace_back(c.get(), &sc);
