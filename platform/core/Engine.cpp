@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
@@ -75,8 +76,10 @@ GameObject* Engine::createTemplateObject(std::string name, Transform* parent) {
 
 void Engine::detachRoot(GameObject& o) {
     if (o.isTemplate()) return;
-    auto it = std::find(roots_.begin(), roots_.end(), &o);
-    if (it != roots_.end()) roots_.erase(it);
+    // From the back: the roots destroyed most are the newest (a level's pieces, effects), and tearing
+    // down the scene goes from the last root to the first; a search from the front made that quadratic.
+    auto it = std::find(roots_.rbegin(), roots_.rend(), &o);
+    if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 void Engine::attachRoot(GameObject& o) {
     if (!o.isTemplate()) roots_.push_back(&o);
