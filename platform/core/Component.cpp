@@ -7,6 +7,11 @@ namespace nb {
 
 Component::~Component() = default;
 
+void Component::attachTo(GameObject& owner) {
+    owner_ = &owner;
+    transform_ = &owner.transform();
+}
+
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

@@ -15,7 +15,7 @@ class Component : public Object {
 public:
     ~Component() override;
     GameObject& gameObject() const { return *owner_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     bool isLive() const;
@@ -35,7 +35,11 @@ protected:
 private:
     friend class GameObject;
     friend class Engine;
+    void attachTo(GameObject& owner);
     GameObject* owner_ = nullptr;
+    // The owner's transform, kept at hand: most behaviours reach it every frame, and going through the
+    // object costs a cache line per behaviour and frame.
+    Transform* transform_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool liveNotified_ = false;  // onEnable sent, onDisable owed

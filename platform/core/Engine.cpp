@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
@@ -82,8 +83,10 @@ GameObject* Engine::createTemplateObject(std::string name, Transform* parent) {
 
 void Engine::detachRoot(GameObject& o) {
     if (o.isTemplate()) return;
-    auto it = std::find(roots_.begin(), roots_.end(), &o);
-    if (it != roots_.end()) roots_.erase(it);
+    // From the back: the roots destroyed most are the newest (a level's pieces, effects), and tearing
+    // down the scene goes from the last root to the first; a search from the front made that quadratic.
+    auto it = std::find(roots_.rbegin(), roots_.rend(), &o);
+    if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 void Engine::attachRoot(GameObject& o) {
     if (!o.isTemplate()) roots_.push_back(&o);
@@ -141,7 +144,7 @@ GameObject* Engine::cloneHierarchy(const GameObject& src, Transform* parent, Clo
         const TypeInfo& ti = sc.typeInfo();
         if (!ti.create) throw ContentError("component type " + ti.name + " cannot be instantiated");
         std::unique_ptr<Component> c = ti.create();
-        c->owner_ = o;
+        c->attachTo(*o);
         c->enabled_ = sc.enabled_;
         st.map.add(&sc, c.get());
         st.pairs.emplace_back(c.get(), &sc);

@@ -7,9 +7,9 @@ namespace nb {
 GameObject::GameObject(Engine& engine, std::string n, bool isTemplate)
     : name(std::move(n)), engine_(&engine), isTemplate_(isTemplate) {
     auto t = std::make_unique<Transform>();
-    t->owner_ = this;
-    t->awoken_ = true;
     transform_ = t.get();
+    t->attachTo(*this);
+    t->awoken_ = true;
     components_.push_back(std::move(t));
 }
 
@@ -37,7 +37,7 @@ void GameObject::refreshActiveInHierarchy(bool parentActive) {
 
 Component* GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
-    raw->owner_ = this;
+    raw->attachTo(*this);
     components_.push_back(std::move(c));
     if (activeInHierarchy_) engine_->refreshLiveness(*raw);
     return raw;

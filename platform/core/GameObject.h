@@ -108,6 +108,4 @@ T* GameObject::getComponentInParent() const {
     return nullptr;
 }
 
-inline Transform& Component::transform() const { return owner_->transform(); }
-
 }  // namespace nb

@@ -25,13 +25,6 @@ void Transform::markDirty() {
     for (Transform* c : children_) c->markDirty();
 }
 
-void Transform::touch() {
-    // Stamped even if already dirty: someone may have read the old pose.
-    dirty_ = true;
-    ++stamp_;
-    for (Transform* c : children_) c->markDirty();
-}
-
 namespace {
 // T * R * S without three full matrix products.
 Mat4 trs(Vec3 p, Quat q, Vec3 s) {
@@ -81,15 +74,6 @@ void Transform::setLocalPose(Vec3 p, Quat q) {
     touch();
 }
 
-void Transform::turnLocal(Quat turn) {
-    // Both factors are unit, so the product is unit to within rounding: renormalise only once rounding
-    // has built up. A square root and a division on every turn were half the cost of a spinning object.
-    const Quat q = localRot_ * turn;
-    const float lengthSquared = glm::dot(q, q);
-    localRot_ = std::abs(lengthSquared - 1.f) > kUnitDrift ? glm::normalize(q) : q;
-    touch();
-}
-
 void Transform::setPosition(Vec3 p) {
     if (parent_) setLocalPosition(Vec3(parent_->worldToLocal() * Vec4(p, 1.f)));
     else setLocalPosition(p);
@@ -112,12 +96,6 @@ void Transform::translate(Vec3 d, Space space) {
 
 void Transform::rotate(Vec3 euler, Space space) {
     Quat r = math::fromEuler(euler);
-    if (space == Space::Self) turnLocal(r);
-    else setRotation(r * rotation());
-}
-
-void Transform::rotate(Vec3 axis, float degrees, Space space) {
-    Quat r = math::angleAxis(degrees, axis);
     if (space == Space::Self) turnLocal(r);
     else setRotation(r * rotation());
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +57,12 @@ public:
 
     void translate(Vec3 delta, Space space = Space::Self);
     void rotate(Vec3 eulerDegrees, Space space = Space::Self);
-    void rotate(Vec3 axis, float degrees, Space space = Space::Self);
+    // Inline: a turn about a fixed axis every frame is the commonest per-object step of the game's logic.
+    void rotate(Vec3 axis, float degrees, Space space = Space::Self) {
+        const Quat r = math::angleAxis(degrees, axis);
+        if (space == Space::Self) turnLocal(r);
+        else turnWorld(r);
+    }
     void rotateAround(Vec3 point, Vec3 axis, float degrees);
     void lookAt(Vec3 target, Vec3 worldUp = math::kUp);
     void lookAt(const Transform& target, Vec3 worldUp = math::kUp) { lookAt(target.position(), worldUp); }
@@ -90,23 +96,42 @@ private:
     void touch();  // the local pose changed: stamp it and mark the subtree dirty
     void clean() const;
     void turnLocal(Quat turn);  // localRot_ = localRot_ * turn, kept unit
+    void turnWorld(Quat turn) { setRotation(turn * rotation()); }
     // How far |q|^2 of a turned rotation may drift from 1 before it is renormalised (a few products'
     // rounding; the rotation's scale error stays below a millionth).
     static constexpr float kUnitDrift = 2e-6f;
     void detachFromParent();
 
-    Vec3 localPos_{0.f};
+    // What a turn or a move touches comes first, close together: a spinning object's frame step then
+    // reads and writes one or two cache lines of its transform, not three.
     Quat localRot_{1.f, 0.f, 0.f, 0.f};
+    uint32_t stamp_ = 1;
+    mutable bool dirty_ = true;
+    std::vector<Transform*> children_;
+    Vec3 localPos_{0.f};
     Vec3 localScale_{1.f};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
 
-    mutable bool dirty_ = true;
     mutable Vec3 worldPos_{0.f};
     mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
     mutable Vec3 worldScale_{1.f};
     mutable Mat4 world_{1.f};
-    uint32_t stamp_ = 1;
 };
+
+inline void Transform::touch() {
+    // Stamped even if already dirty: someone may have read the old pose.
+    dirty_ = true;
+    ++stamp_;
+    for (Transform* c : children_) c->markDirty();
+}
+
+inline void Transform::turnLocal(Quat turn) {
+    // Both factors are unit, so the product is unit to within rounding: renormalise only once rounding
+    // has built up. A square root and a division on every turn were half the cost of a spinning object.
+    const Quat q = localRot_ * turn;
+    const float lengthSquared = glm::dot(q, q);
+    localRot_ = std::abs(lengthSquared - 1.f) > kUnitDrift ? glm::normalize(q) : q;
+    touch();
+}
 
 }  // namespace nb

@@ -13,8 +13,6 @@ Color Color::lerp(Color from, Color to, float t) {
 namespace math {
 namespace {
 
-constexpr float kEpsilon = 1e-6f;
-
 // Folds any angle into [0, 360); -0 and rounding up to 360 both become 0.
 float wrap360(double degrees) {
     double w = std::fmod(degrees, 360.0);
@@ -56,18 +54,6 @@ Vec3 toEuler(Quat q) {
         z = 0;
     }
     return {wrap360(glm::degrees(x)), wrap360(glm::degrees(y)), wrap360(glm::degrees(z))};
-}
-
-Quat angleAxis(float degrees, Vec3 axis) {
-    // Most turns are about a unit axis (kUp, a stored direction): for those the square root and the
-    // division by 1 change no bit, so they are skipped; they were the larger part of a turn's cost.
-    const float lengthSquared = glm::dot(axis, axis);
-    if (lengthSquared != 1.f) {
-        const float len = std::sqrt(lengthSquared);
-        if (len < kEpsilon) return Quat(1, 0, 0, 0);
-        axis /= len;
-    }
-    return glm::angleAxis(glm::radians(degrees), axis);
 }
 
 Quat lookRotation(Vec3 forward, Vec3 up) {

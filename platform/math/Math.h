@@ -33,13 +33,25 @@ namespace math {
 constexpr Vec3 kUp{0, 1, 0};
 constexpr Vec3 kForward{0, 0, 1};
 constexpr Vec3 kRight{1, 0, 0};
+// Lengths below this count as zero (a zero axis, a zero forward).
+constexpr float kEpsilon = 1e-6f;
 
 // Euler angles in degrees, applied Z, then X, then Y.
 Quat fromEuler(Vec3 degrees);
 // Each angle in [0, 360). At gimbal lock (x = ±90) the whole turn about the vertical goes into y and z is 0.
 Vec3 toEuler(Quat q);
-// Identity for a zero axis; the axis need not be normalised.
-Quat angleAxis(float degrees, Vec3 axis);
+// Identity for a zero axis; the axis need not be normalised. Inline: most turns are about a fixed unit
+// axis (kUp, a stored direction), once per object and frame, and a known axis folds the unit test away.
+inline Quat angleAxis(float degrees, Vec3 axis) {
+    // For a unit axis the square root and the division by 1 would change no bit: skip them.
+    const float lengthSquared = glm::dot(axis, axis);
+    if (lengthSquared != 1.f) {
+        const float len = std::sqrt(lengthSquared);
+        if (len < kEpsilon) return Quat(1, 0, 0, 0);
+        axis /= len;
+    }
+    return glm::angleAxis(glm::radians(degrees), axis);
+}
 // Rotation whose +Z is `forward` and whose +Y is as near `up` as possible; identity for a zero forward.
 // When forward is parallel to up, the shortest turn from +Z to forward.
 Quat lookRotation(Vec3 forward, Vec3 up = kUp);

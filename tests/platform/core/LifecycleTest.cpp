@@ -151,6 +151,9 @@ TEST_F(LifecycleTest, InstantiateRemapsReferencesInsideAndKeepsOutside) {
     EXPECT_EQ(cchild->peer.get(), outside);
     EXPECT_EQ(cchild->other.get(), clone);
     EXPECT_EQ(croot->label, "root");
+    // A cloned behaviour reaches its own object's transform, not the original's.
+    EXPECT_EQ(&croot->transform(), &clone->transform());
+    EXPECT_EQ(&cchild->transform(), &cchild->gameObject().transform());
 }
 
 TEST_F(LifecycleTest, DeactivationDisablesAndReactivationDoesNotStartTwice) {
