@@ -13,6 +13,7 @@
 #include "app/GameHooks.h"
 #include "app/ObjectDump.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/content/CheckedContent.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/core/AppFocus.h"
 #include "platform/core/Engine.h"
@@ -72,6 +73,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
 GameApp::~GameApp() {
     if (booted_ && settings_ && !keepSettingsInMemory_) settings_->flush();
     loader_.reset();
+    checkedContent_.reset();
     if (engine_) engine_->destroyAll();
     ui_.reset();
     renderer_.reset();
@@ -152,8 +154,20 @@ void GameApp::boot() {
     if (options_.onContentError) {
         loader_->recordOrigins();
         engine_->setContentErrorListener(options_.onContentError);
+    } else {
+        // Content that loaded without an error from these very files may be built when first used (a
+        // level when first played); a start-up that loads everything records it for the next one.
+        // Validation always loads everything.
+        checkedContent_ = std::make_unique<CheckedContent>(options_.dataDir / "cache" / "content-record",
+                                                           CheckedContent::thisProgramKey(), loader_->root().string());
+        checkedContent_->load();
+        loader_->useCheckedContent(checkedContent_.get());
     }
     loader_->loadScene(options_.scene);
+    if (loader_->renewedCheckedContent()) {
+        std::string error;
+        if (!checkedContent_->save(&error)) log_->warn("could not keep the record of checked content: " + error);
+    }
     setFrameRateReadoutShown(*engine_, options_.showFps);
     engine_->startPending();
     booted_ = true;
