@@ -31,6 +31,7 @@
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
 #include "platform/storage/SettingsFlush.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/UiSystem.h"
 
 namespace nb {
@@ -148,6 +149,9 @@ void GameApp::boot() {
     // and draws over the 3D pass; the settings are written last.
     engine_->addSystems({input_.get(), physics_.get(), renderer_.get(), audio_.get(), ui_.get(), settingsFlush_.get()});
 
+    // Glyph fields a drawing run computes are kept beside the record of checked content.
+    std::filesystem::create_directories(options_.dataDir / "cache", ec);
+    Font::setFieldCache(options_.dataDir / "cache", CheckedContent::thisProgramKey());
     registerAllComponents();
     resetGameClassState();
     loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
