@@ -10,8 +10,8 @@
 #include "app/GameApp.h"
 #include "app/ScratchDir.h"
 #include "audio/SoundManager.h"
-#include "platform/audio/AudioClip.h"
 #include "director/GameDirector.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 
