@@ -80,7 +80,7 @@ private:
     void readLayerNames();
     GameObject* buildTemplate(std::string_view path, GameObject* into);
     void forgetJson(std::string_view path);  // a file's objects are built: its parsed text goes
-    // What the files built so far read, kept while a record of checked templates is in use.
+    // Every content file read so far, kept while a record of checked content is in use.
     void noteRead(const std::string& relativePath) {
         if (checked_) filesRead_.emplace(relativePath);
     }
