@@ -91,7 +91,7 @@ TEST(UiFont, GlyphFieldsAreKeptOnDiskAndADamagedFileIsIgnored) {
     } reset;
     Font::setFieldCache(dir.path(), "test program");
     const std::string text = "Ag2!";
-    auto atlasOf = [&](std::shared_ptr<Font> font) {
+    auto atlasOf = [&](const std::shared_ptr<Font>& font) {
         for (char c : text) font->glyph(char32_t(c));
         return std::vector<unsigned char>(font->atlasPixels(),
                                           font->atlasPixels() + Font::kAtlasSize * Font::kAtlasSize);
