@@ -13,6 +13,7 @@
 #include "app/GameHooks.h"
 #include "app/ObjectDump.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/content/CheckedContent.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/core/AppFocus.h"
 #include "platform/core/Engine.h"
@@ -30,6 +31,7 @@
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
 #include "platform/storage/SettingsFlush.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/UiSystem.h"
 
 namespace nb {
@@ -72,6 +74,7 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
 GameApp::~GameApp() {
     if (booted_ && settings_ && !keepSettingsInMemory_) settings_->flush();
     loader_.reset();
+    checkedContent_.reset();
     if (engine_) engine_->destroyAll();
     ui_.reset();
     renderer_.reset();
@@ -146,14 +149,29 @@ void GameApp::boot() {
     // and draws over the 3D pass; the settings are written last.
     engine_->addSystems({input_.get(), physics_.get(), renderer_.get(), audio_.get(), ui_.get(), settingsFlush_.get()});
 
+    // Glyph fields a drawing run computes are kept beside the record of checked content.
+    std::filesystem::create_directories(options_.dataDir / "cache", ec);
+    Font::setFieldCache(options_.dataDir / "cache", CheckedContent::thisProgramKey());
     registerAllComponents();
     resetGameClassState();
     loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
     if (options_.onContentError) {
         loader_->recordOrigins();
         engine_->setContentErrorListener(options_.onContentError);
+    } else {
+        // Content that loaded without an error from these very files may be built when first used (a
+        // level when first played); a start-up that loads everything records it for the next one.
+        // Validation always loads everything.
+        checkedContent_ = std::make_unique<CheckedContent>(options_.dataDir / "cache" / "content-record",
+                                                           CheckedContent::thisProgramKey(), loader_->root().string());
+        checkedContent_->load();
+        loader_->useCheckedContent(checkedContent_.get());
     }
     loader_->loadScene(options_.scene);
+    if (loader_->renewedCheckedContent()) {
+        std::string error;
+        if (!checkedContent_->save(&error)) log_->warn("could not keep the record of checked content: " + error);
+    }
     setFrameRateReadoutShown(*engine_, options_.showFps);
     engine_->startPending();
     booted_ = true;

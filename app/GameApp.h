@@ -27,6 +27,7 @@ class Window;
 class ScriptedInputSource;
 class SdlInputSource;
 class ContentLoader;
+class CheckedContent;
 class PlanDriver;
 class Object;
 
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<SettingsFlush> settingsFlush_;
     std::unique_ptr<ContentLoader> loader_;
+    std::unique_ptr<CheckedContent> checkedContent_;
     std::unique_ptr<PlanDriver> autoDriver_;
     uint64_t framesRun_ = 0;
     bool booted_ = false;

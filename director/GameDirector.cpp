@@ -49,6 +49,7 @@ std::string themeMaterialName(size_t i) { return "m_Material_" + std::to_string(
 
 void GameDirector::reflect(TypeBuilder<GameDirector>& t) {
     t.field("m_LevelsObjects", &GameDirector::levelTemplates)
+        .builtWhenUsed()
         .field("m_MainPlayerMeshPrefab", &GameDirector::ballTemplate)
         .field("m_MainCamera", &GameDirector::mainCamera)
         .field("m_ALL_OBJECT_SET", &GameDirector::playfield)

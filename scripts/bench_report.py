@@ -24,6 +24,9 @@ FIGURES = [
     ("launch --headless --frames 1 (process)", "wall time", "ms", ("<=", 20.0)),
     ("launch --headless --frames 1 (process)", "peak memory", "MiB", ("<=", 15.0)),
     ("launch, offscreen window", "to first interactive frame", "ms", ("<=", 100.0)),
+    ("first launch --headless --frames 1 (process)", "wall time", "ms", None),
+    ("first launch --headless --frames 1 (process)", "peak memory", "MiB", None),
+    ("first launch, offscreen window", "to first interactive frame", "ms", None),
     ("hardest level in play, headless", "frame rate", "frames/s", ("x2", None)),
     ("hardest level played through, drawn 390x844", "median frame", "ms", None),
     ("hardest level played through, drawn 390x844", "p99 frame", "ms", ("<", 16.7)),
@@ -60,17 +63,27 @@ def pick(rows, prefix):
     sys.exit(f"benchmark {prefix} missing from {sorted(rows)}")
 
 
-def launch(build, content, data_dir):
-    """Whole process: start, one headless frame, clean exit. Wall time and peak resident memory."""
+def launch(build, content, data_dir, peak=False):
+    """Whole process: start, one headless frame, clean exit. Wall time, or with `peak` the peak resident
+    memory.
+
+    The peak is GNU time's report, from a launch of its own (GNU time's start would add to the wall
+    time): a child started from Python carries the interpreter's own peak into its ru_maxrss (the kernel
+    keeps the larger across exec), about 15 MiB."""
     exe = os.path.join(build, "numberball")
+    cmd = [exe, "--headless", "--frames", "1", "--content", content, "--data-dir", data_dir]
+    gnu_time = "/usr/bin/time"
+    if peak and os.access(gnu_time, os.X_OK):
+        out = subprocess.run([gnu_time, "-f", "%M"] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True, check=True).stderr
+        return int(out.split()[-1]) / 1024.0
     t0 = time.perf_counter()
-    p = subprocess.Popen([exe, "--headless", "--frames", "1", "--content", content, "--data-dir", data_dir],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(p.pid, 0)
     wall = (time.perf_counter() - t0) * 1000.0
     if status != 0:
         sys.exit(f"{exe} --headless --frames 1 failed ({status})")
-    return wall, usage.ru_maxrss / 1024.0
+    return usage.ru_maxrss / 1024.0 if peak else wall
 
 
 def measure_once(build, content, scratch):
@@ -83,15 +96,31 @@ def measure_once(build, content, scratch):
         f[(w, "engine")] = e
         f[(w, "bare loop")] = b
         f[(w, "engine / bare")] = e / b
-    walls, peaks = [], []
+    walls, peaks, first_walls, first_peaks = [], [], [], []
     for _ in range(5):
-        w, m = launch(build, content, tempfile.mkdtemp(dir=scratch))
-        walls.append(w)
-        peaks.append(m)
+        # The first launch into an empty data folder, then one into what it left, as every launch but
+        # the very first finds it.
+        data_dir = tempfile.mkdtemp(dir=scratch)
+        first_walls.append(launch(build, content, data_dir))
+        walls.append(launch(build, content, data_dir))
+        data_dir = tempfile.mkdtemp(dir=scratch)
+        first_peaks.append(launch(build, content, data_dir, peak=True))
+        peaks.append(launch(build, content, data_dir, peak=True))
     f[("launch --headless --frames 1 (process)", "wall time")] = statistics.median(walls)
     f[("launch --headless --frames 1 (process)", "peak memory")] = statistics.median(peaks)
-    game = gbench(os.path.join(build, "game_bench"), "launchToFirstInteractiveFrame/drawn:1|hardestLevelFrames/drawn:0")
+    f[("first launch --headless --frames 1 (process)", "wall time")] = statistics.median(first_walls)
+    f[("first launch --headless --frames 1 (process)", "peak memory")] = statistics.median(first_peaks)
+    game = gbench(os.path.join(build, "game_bench"),
+                  "launchToFirstInteractiveFrame/drawn:1|hardestLevelFrames/drawn:0")
     f[("launch, offscreen window", "to first interactive frame")] = pick(game, "launchToFirstInteractiveFrame/drawn:1")["real_time"]
+    # A build from before the record of checked content knows only first launches.
+    try:
+        first = gbench(os.path.join(build, "game_bench"), "firstLaunchToFirstInteractiveFrame/drawn:1")
+    except (subprocess.CalledProcessError, json.JSONDecodeError):
+        first = {}
+    f[("first launch, offscreen window", "to first interactive frame")] = (
+        pick(first, "firstLaunchToFirstInteractiveFrame/drawn:1") if first else
+        pick(game, "launchToFirstInteractiveFrame/drawn:1"))["real_time"]
     f[("hardest level in play, headless", "frame rate")] = pick(game, "hardestLevelFrames/drawn:0")["fps"]
     played = gbench(os.path.join(build, "game_bench"), "playedLevelFrames")
     d, h = pick(played, "playedLevelFrames/drawn:1"), pick(played, "playedLevelFrames/drawn:0")

@@ -5,6 +5,7 @@ PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libegl-de
   libgl1-mesa-dri libgles-dev libepoxy-dev libstb-dev fonts-dejavu-core libbullet-dev
   nlohmann-json3-dev libglm-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev sox clang-format clang-tidy
   libtinygltf-dev python3 chromium
+  time  # GNU time: the launch's peak memory in scripts/bench_report.py
   clang libclang-rt-dev)  # clang and its libFuzzer runtime: scripts/fuzz.sh
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -23,14 +23,15 @@
 namespace nb {
 namespace {
 
-AppOptions benchOptions(int level, bool render) {
+// `freshData`: an empty data folder, as at the very first launch (no settings, no record of checked content).
+AppOptions benchOptions(int level, bool render, bool freshData = true) {
     AppOptions o;
     o.headless = true;
     o.render = render;
     o.echoLog = false;
     o.startLevel = level;
     o.dataDir = std::filesystem::temp_directory_path() / "numberball-bench";
-    std::filesystem::remove_all(o.dataDir);
+    if (freshData) std::filesystem::remove_all(o.dataDir);
     if (render) o.screenshot = o.dataDir / "unused.png";  // headless drawing is on only for screenshots
     return o;
 }
@@ -85,10 +86,14 @@ void initialiseLevel(benchmark::State& state) {
 }
 BENCHMARK(initialiseLevel)->Arg(1)->Arg(8)->ArgName("level")->Unit(benchmark::kMillisecond);
 
-// From nothing to the first frame a tap can start the run in: services, content, the first frame.
+// From nothing to the first frame a tap can start the run in: services, content, the first frame. As at
+// every launch but the first, the data folder holds what the one before left (the record of checked
+// content among it).
 void launchToFirstInteractiveFrame(benchmark::State& state) {
+    const bool drawn = state.range(0) != 0;
+    { GameApp(benchOptions(1, drawn)).boot(); }
     for (auto _ : state) {
-        auto app = std::make_unique<GameApp>(benchOptions(1, state.range(0) != 0));
+        auto app = std::make_unique<GameApp>(benchOptions(1, drawn, false));
         app->boot();
         app->step();
         benchmark::DoNotOptimize(GameDirector::state().levelNumber);
@@ -111,6 +116,29 @@ double verticesOf(const Stats& s) {
     if constexpr (requires { s.vertices; }) return double(s.vertices);
     else return 0.0;
 }
+
+// The same at the very first launch (or the first after the content or the program changed): every level
+// built and every sound decoded, and the record written.
+void firstLaunchToFirstInteractiveFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        AppOptions o = benchOptions(1, state.range(0) != 0);
+        state.ResumeTiming();
+        auto app = std::make_unique<GameApp>(std::move(o));
+        app->boot();
+        app->step();
+        benchmark::DoNotOptimize(GameDirector::state().levelNumber);
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(firstLaunchToFirstInteractiveFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("drawn")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The hardest level played through by the auto-player's plan, drawn (offscreen, the software
 // rasteriser, 390 x 844) or not, from the first release to the next level built (the celebration

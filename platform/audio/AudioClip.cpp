@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/ContentError.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/services/RegularFile.h"
 
@@ -62,11 +64,34 @@ std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path
     return fromSamples(std::move(samples), name.empty() ? path.filename().string() : std::move(name));
 }
 
+std::shared_ptr<AudioClip> AudioClip::decodedWhenUsed(const std::filesystem::path& path, std::string name,
+                                                      int64_t frames) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::move(name);
+    clip->pending_ = path;
+    clip->knownFrames_ = frames;
+    return clip;
+}
+
+void AudioClip::decodePending() const {
+    std::shared_ptr<AudioClip> c = loadFile(pending_, name);
+    samples_ = std::move(c->samples_);
+    pending_.clear();
+}
+
 std::shared_ptr<AudioClip> AudioClip::loadAsset(std::string_view path, LoadContext& ctx) {
     const auto file = ctx.resolvePath(path);
+    // A run that never sounds needs a sound's length only: where the content is known to decode and
+    // its length was recorded, the samples wait until something asks for them.
+    const AudioSystem* audio = ctx.engine().services().audio;
+    if (audio && audio->neverSounds() && ctx.contentKnownGood())
+        if (const int64_t frames = ctx.assetMeasure(path); frames >= 0)
+            return decodedWhenUsed(file, std::string(path), frames);
     std::string error;
     try {
-        return loadFile(file, std::string(path));
+        auto clip = loadFile(file, std::string(path));
+        ctx.noteAssetMeasure(path, clip->frames());
+        return clip;
     } catch (const ContentLoadError& e) {
         error = e.what();
     }

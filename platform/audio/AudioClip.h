@@ -26,12 +26,33 @@ public:
     // From interleaved stereo samples at kSampleRate (generated sounds, tests).
     static std::shared_ptr<AudioClip> fromSamples(std::vector<float> interleavedStereo, std::string name = {});
 
-    const float* samples() const { return samples_.data(); }
-    int64_t frames() const { return int64_t(samples_.size() / kChannels); }
+    // A clip decoded on first use (a run without an audio device, of content known to load): a sound
+    // that never plays costs no memory. The first use throws ContentLoadError if it cannot decode.
+    // `frames` is its length when known (-1: found by decoding).
+    static std::shared_ptr<AudioClip> decodedWhenUsed(const std::filesystem::path& path, std::string name,
+                                                      int64_t frames = -1);
+
+    const float* samples() const {
+        decode();
+        return samples_.data();
+    }
+    int64_t frames() const {
+        if (!pending_.empty() && knownFrames_ >= 0) return knownFrames_;
+        decode();
+        return int64_t(samples_.size() / kChannels);
+    }
     float length() const { return float(double(frames()) / kSampleRate); }  // seconds
+    bool decoded() const { return pending_.empty(); }
 
 private:
-    std::vector<float> samples_;
+    void decode() const {
+        if (!pending_.empty()) decodePending();
+    }
+    void decodePending() const;
+    // Decoding is not a change anyone sees: the clip reads the same before and after.
+    mutable std::vector<float> samples_;
+    mutable std::filesystem::path pending_;
+    int64_t knownFrames_ = -1;
 };
 
 }  // namespace nb

@@ -72,6 +72,8 @@ struct AudioSystem::ClockedFeed {
 AudioSystem::AudioSystem(Engine& engine, const Config& config) : engine_(engine) {
     sources_.reserve(64);
     clocked_ = config.clockedByFrames;
+    neverSounds_ = config.backend == Backend::Null;
+    mixer_.setAdvanceOnly(neverSounds_);
     if (clocked_) {
         scratch_.resize(size_t(kMaxFrameMix) * Mixer::kChannels);
         feed_ = std::make_unique<ClockedFeed>();

@@ -44,6 +44,8 @@ public:
 
     // What runs: Sdl or Null.
     Backend backend() const { return device_ ? Backend::Sdl : Backend::Null; }
+    // Made with the Null backend: no device ever opens, so no sample is ever mixed.
+    bool neverSounds() const { return neverSounds_; }
 
     // Scales everything that plays (0 .. 1). Muting keeps the volume for when sound comes back.
     void setMasterVolume(float v) { mixer_.setMasterVolume(v); }
@@ -71,6 +73,7 @@ private:
 
     Engine& engine_;
     Mixer mixer_;
+    bool neverSounds_ = false;
     uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 = the silent backend
     bool audioInit_ = false;
     bool clocked_ = false;

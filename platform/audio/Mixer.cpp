@@ -28,7 +28,7 @@ VoiceId Mixer::play(std::shared_ptr<const AudioClip> clip, VoiceParams params, u
     }
     Voice& v = voices_[slot];
     dropped = std::move(v.clip);
-    v.data = clip->samples();
+    v.data = advanceOnly_ ? nullptr : clip->samples();  // a clip decoded on use stays undecoded
     v.frames = clip->frames();
     v.clip = std::move(clip);
     v.position = 0;

@@ -55,6 +55,8 @@ public:
     // Mixes `frames` frames into `out` (interleaved stereo, overwritten) and advances the voices. A null
     // `out` only advances them (the silent backend). Never allocates.
     void mix(float* out, int frames);
+    // Only ever advanced (mix with no buffer): voices keep no sample pointer, so clips need no samples.
+    void setAdvanceOnly(bool on) { advanceOnly_ = on; }
     // Main thread: lets go of the clips of voices that ended.
     void collect();
 
@@ -81,6 +83,7 @@ private:
     uint32_t nextGeneration_ = 1;
     float master_ = 1.f;
     bool muted_ = false;
+    bool advanceOnly_ = false;
 };
 
 }  // namespace nb

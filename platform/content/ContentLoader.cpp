@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/content/CheckedContent.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LayerNames.h"
 #include "platform/model/Model.h"
@@ -30,8 +31,8 @@ std::string lineAndColumn(const std::string& text, size_t byte) {
 // The context of one file being read: its ids, its JSON path for messages, its pending references.
 class FileContext final : public LoadContext {
 public:
-    FileContext(ContentLoader& loader, std::string file, bool asTemplate)
-        : loader_(loader), file_(std::move(file)), asTemplate_(asTemplate) {}
+    FileContext(ContentLoader& loader, std::string file, bool asTemplate, GameObject* into = nullptr)
+        : loader_(loader), file_(std::move(file)), asTemplate_(asTemplate), into_(into) {}
 
     [[noreturn]] void fail(std::string_view message) override {
         throw ContentLoadError(file_ + ": " + pointer() + ": " + std::string(message));
@@ -51,17 +52,34 @@ public:
             throw ContentLoadError(std::string(e.what()) + " (used by " + file_ + ": " + pointer() + ")");
         }
     }
+    GameObject* loadTemplateWhenUsed(std::string_view path) override {
+        try {
+            return loader_.loadTemplateWhenUsed(path);
+        } catch (const ContentLoadError& e) {
+            throw ContentLoadError(std::string(e.what()) + " (used by " + file_ + ": " + pointer() + ")");
+        }
+    }
     std::shared_ptr<void> loadAsset(std::type_index type, std::string_view path, const AssetLoader& l) override {
         return loader_.asset(type, path, l, *this);
     }
     std::filesystem::path resolvePath(std::string_view path) override {
+        std::filesystem::path full;
         try {
-            return loader_.resolve(path);
+            full = loader_.resolve(path);
         } catch (const ContentLoadError& e) {
             fail(e.what());
         }
+        loader_.noteRead(full.lexically_relative(loader_.root()).generic_string());
+        return full;
     }
     Engine& engine() override { return loader_.engine(); }
+    bool contentKnownGood() override { return loader_.contentKnownGood(); }
+    void noteAssetMeasure(std::string_view assetPath, int64_t value) override {
+        if (loader_.checked_) loader_.measures_[std::string(assetPath)] = value;
+    }
+    int64_t assetMeasure(std::string_view assetPath) override {
+        return loader_.checked_ && loader_.contentKnownGood() ? loader_.checked_->measure(assetPath) : -1;
+    }
 
     std::string pointer() const {
         if (path_.empty()) return "/";
@@ -116,6 +134,12 @@ private:
     void readId(const Json& j, Object* o);
     GameObject* newObject(const std::string& name, Transform* parent) {
         loader_.spendObjects(1, *this);
+        if (into_ && !parent) {
+            // The root of a template built late goes into the object that stood in for it.
+            GameObject* root = std::exchange(into_, nullptr);
+            root->name = name;
+            return root;
+        }
         Engine& e = loader_.engine();
         return asTemplate_ ? e.createTemplateObject(name, parent) : e.createObject(name, parent);
     }
@@ -128,6 +152,7 @@ private:
     ContentLoader& loader_;
     std::string file_;
     bool asTemplate_;
+    GameObject* into_;
     std::vector<std::string> path_;
     std::map<std::string, Object*, std::less<>> ids_;
     std::vector<Pending> pending_;
@@ -420,9 +445,10 @@ void ContentLoader::readLayerNames() {
         fileNamed[size_t(layer)] = it.key();
         names.set(int(layer), it.key());
     }
+    forgetJson(kFile);
 }
 
-ContentLoader::~ContentLoader() = default;
+ContentLoader::~ContentLoader() { engine_.dropDeferredTemplates(); }
 
 std::filesystem::path ContentLoader::resolve(std::string_view path) const {
     std::filesystem::path p(path);
@@ -438,6 +464,7 @@ std::filesystem::path ContentLoader::resolve(std::string_view path) const {
 }
 
 const Json& ContentLoader::readJson(std::string_view path, const std::string& forFile) {
+    noteRead(std::string(path));
     auto it = files_.find(path);
     if (it != files_.end()) return it->second;
     std::filesystem::path full;
@@ -479,25 +506,96 @@ std::shared_ptr<void> ContentLoader::asset(std::type_index type, std::string_vie
     return a;
 }
 
+void ContentLoader::forgetJson(std::string_view path) {
+    const auto it = files_.find(path);
+    if (it != files_.end()) files_.erase(it);
+}
+
+namespace {
+uint64_t hashFile(const std::filesystem::path& file) {
+    const FileRead read = readRegularFile(file, 256u << 20);
+    return read ? CheckedContent::hashBytes(read.text) : CheckedContent::kMissing;
+}
+}  // namespace
+
+bool ContentLoader::contentKnownGood() {
+    if (knownGood_ < 0) {
+        knownGood_ = checked_ && !checked_->empty();
+        if (knownGood_)
+            for (const auto& [file, hash] : checked_->files())
+                if (hashFile(root_ / file) != hash) {
+                    knownGood_ = 0;
+                    break;
+                }
+    }
+    return knownGood_ > 0;
+}
+
 GameObject* ContentLoader::loadTemplate(std::string_view path) {
     auto it = templates_.find(path);
-    if (it != templates_.end()) return it->second;
+    if (it != templates_.end()) {
+        // An instance inside another file needs the objects of a template left for later.
+        if (engine_.templateDeferred(*it->second)) engine_.buildDeferredTemplate(*it->second);
+        return it->second;
+    }
+    return buildTemplate(path, nullptr);
+}
+
+GameObject* ContentLoader::loadTemplateWhenUsed(std::string_view path) {
+    if (!checked_ || templates_.count(path)) return loadTemplate(path);
+    const std::string* rootName = checked_->templateName(path);
+    if (rootName && contentKnownGood()) {
+        GameObject* placeholder = engine_.createTemplateObject(*rootName, nullptr);
+        templates_.emplace(std::string(path), placeholder);
+        engine_.deferTemplate(*placeholder, [this, file = std::string(path)](GameObject& into) {
+            // Late objects take new slots only, so the scene's objects keep the slots they would have.
+            SlotTable& slots = SlotTable::instance();
+            const bool wasAppendOnly = slots.appendOnly();
+            slots.setAppendOnly(true);
+            try {
+                buildTemplate(file, &into);
+            } catch (...) {
+                slots.setAppendOnly(wasAppendOnly);
+                throw;
+            }
+            slots.setAppendOnly(wasAppendOnly);
+        });
+        return placeholder;
+    }
+    GameObject* root = loadTemplate(path);
+    if (canWait_.count(path)) canWait_[std::string(path)] = root->name;
+    return root;
+}
+
+GameObject* ContentLoader::buildTemplate(std::string_view path, GameObject* into) {
     for (auto& l : loadingTemplates_)
         if (l == path) throw ContentLoadError(std::string(path) + ": the template contains itself");
     const Json& j = readJson(path, std::string(path));
+    // Only a template whose root is an object of its own can be built into a stand-in later.
+    if (checked_ && j.is_object() && !j.contains("instance")) canWait_.emplace(std::string(path), std::string());
     loadingTemplates_.emplace_back(path);
-    FileContext ctx(*this, std::string(path), true);
+    FileContext ctx(*this, std::string(path), true, into);
     GameObject* root = nullptr;
     try {
         root = ctx.buildObject(j, nullptr);
         ctx.resolveAll();
     } catch (...) {
         loadingTemplates_.pop_back();
-        if (root) engine_.destroyImmediate(root);
+        if (into) {
+            // The stand-in stays, empty, for the next try.
+            while (into->transform().childCount() > 0)
+                engine_.destroyImmediate(&into->transform().child(into->transform().childCount() - 1).gameObject());
+            while (into->components().size() > 1) engine_.destroyImmediate(into->components().back().get());
+        } else if (root) {
+            engine_.destroyImmediate(root);
+        }
+        forgetJson(path);
         throw;
     }
     loadingTemplates_.pop_back();
-    templates_.emplace(std::string(path), root);
+    // The objects are built: the parsed file is not needed again.
+    forgetJson(path);
+    if (!into) templates_.emplace(std::string(path), root);
     return root;
 }
 
@@ -527,9 +625,23 @@ std::vector<GameObject*> ContentLoader::loadScene(std::string_view path) {
         std::vector<GameObject*> added(engine_.rootObjects().begin() + long(rootsBefore), engine_.rootObjects().end());
         for (GameObject* r : added) engine_.destroyImmediate(r);
         engine_.endLoading();
+        forgetJson(path);
         throw;
     }
     engine_.endLoading();
+    forgetJson(path);
+    if (checked_ && !contentKnownGood()) {
+        // Everything this scene needs loaded without an error: record what it read.
+        CheckedContent::Files files;
+        if (std::filesystem::exists(root_ / "layers.json"))
+            files.emplace("layers.json", hashFile(root_ / "layers.json"));
+        for (const std::string& f : filesRead_) files.emplace(f, hashFile(root_ / f));
+        CheckedContent::Templates waiting;
+        for (const auto& [p, name] : canWait_)
+            if (!name.empty()) waiting.emplace(p, name);
+        checked_->set(std::move(files), std::move(waiting), measures_);
+        renewed_ = true;
+    }
     return roots;
 }
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -10,6 +11,8 @@
 #include "platform/core/Reflect.h"
 
 namespace nb {
+
+class CheckedContent;
 
 // Loads scenes and templates from JSON files under one content root.
 //
@@ -40,6 +43,18 @@ public:
     std::vector<GameObject*> loadScene(std::string_view path);
     // A template file, loaded once and kept as an inactive template object.
     GameObject* loadTemplate(std::string_view path);
+    // The same for a template only ever instantiated: where the record of checked content holds it and
+    // every recorded file still hashes the same, an empty template object now, built in place when it
+    // is first instantiated; otherwise built now.
+    GameObject* loadTemplateWhenUsed(std::string_view path);
+    // The record of checked content this loader trusts, and renews after a scene that loaded without it
+    // (owned by the caller; null: none). Saving it is the caller's.
+    void useCheckedContent(CheckedContent* record) { checked_ = record; }
+    // Whether the record says the content is as it was when everything loaded without an error: assets
+    // may then leave work for their first use (see LoadContext::contentKnownGood).
+    bool contentKnownGood();
+    // After loadScene: true if the record was renewed (the content had changed or had no record).
+    bool renewedCheckedContent() const { return renewed_; }
 
     // A content-relative path inside the root; throws if it leaves the root.
     std::filesystem::path resolve(std::string_view path) const;
@@ -63,6 +78,18 @@ public:
 private:
     friend class FileContext;
     void readLayerNames();
+    GameObject* buildTemplate(std::string_view path, GameObject* into);
+    void forgetJson(std::string_view path);  // a file's objects are built: its parsed text goes
+    // Every content file read so far, kept while a record of checked content is in use.
+    void noteRead(const std::string& relativePath) {
+        if (checked_) filesRead_.emplace(relativePath);
+    }
+    CheckedContent* checked_ = nullptr;
+    bool renewed_ = false;
+    int knownGood_ = -1;  // unknown until asked
+    std::set<std::string, std::less<>> filesRead_;
+    std::map<std::string, std::string, std::less<>> canWait_;  // templates that could wait: path -> root name
+    std::map<std::string, int64_t, std::less<>> measures_;     // see LoadContext::noteAssetMeasure
     Engine& engine_;
     std::filesystem::path root_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;

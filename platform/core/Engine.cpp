@@ -53,8 +53,9 @@ void Engine::removeSystem(EngineSystem* s) {
 // ---- objects -------------------------------------------------------------------------------------------
 
 void Engine::registerObject(GameObject* o) {
-    o->sceneIndex_ = objects_.size();
-    objects_.emplace_back(o);
+    auto& list = o->isTemplate() ? templateObjects_ : objects_;
+    o->sceneIndex_ = list.size();
+    list.emplace_back(o);
 }
 
 GameObject* Engine::createObject(std::string name, Transform* parent) {
@@ -174,7 +175,34 @@ void Engine::endLoading() {
     for (GameObject* r : roots) wakeHierarchy(*r);
 }
 
+void Engine::deferTemplate(GameObject& placeholder, std::function<void(GameObject&)> build) {
+    deferredTemplates_.push_back({&placeholder, std::move(build)});
+}
+
+bool Engine::templateDeferred(const GameObject& placeholder) const {
+    for (auto& d : deferredTemplates_)
+        if (d.placeholder.get() == &placeholder) return true;
+    return false;
+}
+
+bool Engine::buildDeferredTemplate(const GameObject& placeholder) {
+    for (size_t i = 0; i < deferredTemplates_.size(); ++i) {
+        if (deferredTemplates_[i].placeholder.get() != &placeholder) continue;
+        std::function<void(GameObject&)> build = std::move(deferredTemplates_[i].build);
+        deferredTemplates_.erase(deferredTemplates_.begin() + long(i));
+        try {
+            build(const_cast<GameObject&>(placeholder));
+        } catch (...) {
+            deferredTemplates_.push_back({const_cast<GameObject*>(&placeholder), std::move(build)});
+            throw;
+        }
+        return true;
+    }
+    return false;
+}
+
 GameObject* Engine::instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+    if (!deferredTemplates_.empty()) buildDeferredTemplate(original);
     CloneState st;
     Transform* p = parent && !parent->gameObject().isTemplate() ? parent : nullptr;
     GameObject* root = cloneHierarchy(original, p, st);
@@ -193,6 +221,7 @@ GameObject* Engine::instantiate(const GameObject& original, Transform* parent, b
 }
 
 GameObject* Engine::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+    if (!deferredTemplates_.empty()) buildDeferredTemplate(original);
     CloneState st;
     Transform* p = parent && !parent->gameObject().isTemplate() ? parent : nullptr;
     GameObject* root = cloneHierarchy(original, p, st);
@@ -435,13 +464,14 @@ void Engine::destroyNow(GameObject* root) {
     // Free children before parents; objects_ is unordered, so swap-remove.
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         GameObject* o = *it;
+        auto& list = o->isTemplate() ? templateObjects_ : objects_;
         size_t idx = o->sceneIndex_;
-        std::unique_ptr<GameObject> owned = std::move(objects_[idx]);
-        if (idx != objects_.size() - 1) {
-            objects_[idx] = std::move(objects_.back());
-            objects_[idx]->sceneIndex_ = idx;
+        std::unique_ptr<GameObject> owned = std::move(list[idx]);
+        if (idx != list.size() - 1) {
+            list[idx] = std::move(list.back());
+            list[idx]->sceneIndex_ = idx;
         }
-        objects_.pop_back();
+        list.pop_back();
         owned->transform_->children_.clear();
     }
 }
@@ -457,9 +487,11 @@ void Engine::destroyComponentNow(Component* c) {
 }
 
 void Engine::destroyAll() {
+    deferredTemplates_.clear();
     while (!roots_.empty()) destroyNow(roots_.back());
     // Templates (and anything left) go last, without handlers: they never woke.
     objects_.clear();
+    templateObjects_.clear();
     for (auto& l : stepLists_) l.clear();
     pendingStart_.clear();
     for (auto& r : routines_)

@@ -87,6 +87,15 @@ public:
         return clone->template getComponent<T>();
     }
 
+    // A template whose objects are made when it is first instantiated: `build` fills `placeholder` (an
+    // empty template object) in place, so handles to it stay good. A build that throws leaves it waiting.
+    void deferTemplate(GameObject& placeholder, std::function<void(GameObject&)> build);
+    // Builds it now if it waits; true if it did.
+    bool buildDeferredTemplate(const GameObject& placeholder);
+    bool templateDeferred(const GameObject& placeholder) const;
+    // Forgets every waiting build (their loader is going away); the placeholders stay empty.
+    void dropDeferredTemplates() { deferredTemplates_.clear(); }
+
     // Destruction at the end of the frame, after a delay (the earliest request wins), or at once.
     void destroy(GameObject* o, float delay = 0.f);
     void destroy(Component* c, float delay = 0.f);
@@ -95,7 +104,7 @@ public:
     void destroyAll();
 
     const std::vector<GameObject*>& rootObjects() const { return roots_; }
-    size_t objectCount() const { return objects_.size(); }
+    size_t objectCount() const { return objects_.size() + templateObjects_.size(); }
     GameObject* find(std::string_view name) const;  // active objects, by name
     GameObject* findWithTag(std::string_view tag) const;
     void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
@@ -215,8 +224,16 @@ private:
     Time time_;
     Services services_;
     std::vector<EngineSystem*> systems_;
-    std::vector<std::unique_ptr<GameObject>> objects_;  // scene and template objects
-    std::vector<GameObject*> roots_;                    // scene roots, in order
+    struct DeferredTemplate {
+        Handle<GameObject> placeholder;
+        std::function<void(GameObject&)> build;
+    };
+    std::vector<DeferredTemplate> deferredTemplates_;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // scene objects
+    // Apart, so that templates built late (see deferTemplate) leave the scene objects' order as it
+    // would have been: objects_ is swap-removed, and find() and the like go by its order.
+    std::vector<std::unique_ptr<GameObject>> templateObjects_;
+    std::vector<GameObject*> roots_;  // scene roots, in order
     // Live, started behaviours per step (update, physics step, after-frame), in frame order; a behaviour
     // leaves a list once its handler for that step turns out to be the empty default.
     std::vector<Behaviour*> stepLists_[kStepListCount];

@@ -15,7 +15,7 @@ SlotTable& SlotTable::instance() {
 
 uint32_t SlotTable::acquire(Object* object) {
     uint32_t index;
-    if (!free_.empty()) {
+    if (!free_.empty() && !appendOnly_) {
         index = free_.back();
         free_.pop_back();
     } else {

@@ -29,11 +29,17 @@ public:
     // Room for every slot in the free list, made when a slot is added, so that releasing one (in a
     // destructor) never allocates: under memory pressure that would turn a bad_alloc into an abort.
     bool releaseNeverAllocates() const { return free_.capacity() >= slots_.size(); }
+    // While set, new slots are added at the end and freed ones wait. Templates built late (when first
+    // used) take slots this way, so the scene's objects get the same slots, in the same order, as when
+    // every template was built at start-up (contacts are reported in slot order).
+    void setAppendOnly(bool on) { appendOnly_ = on; }
+    bool appendOnly() const { return appendOnly_; }
 
 private:
     SlotTable();
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
+    bool appendOnly_ = false;
 };
 
 // Base of everything a handle can point to.

@@ -41,6 +41,16 @@ public:
     // an empty string when the target fits.
     virtual void resolveReference(std::string_view ref, std::function<std::string(Object*)> apply) = 0;
     virtual GameObject* loadTemplate(std::string_view path) = 0;
+    // A template only ever instantiated (never looked into) may be built when it is first instantiated,
+    // where the loader knows it loads without error (see CheckedTemplates); by default it is built now.
+    virtual GameObject* loadTemplateWhenUsed(std::string_view path) { return loadTemplate(path); }
+    // Set while a field declared builtWhenUsed() is read.
+    bool templatesWhenUsed() const { return templatesWhenUsed_ > 0; }
+    struct TemplatesWhenUsed {
+        LoadContext& ctx;
+        explicit TemplatesWhenUsed(LoadContext& c) : ctx(c) { ++ctx.templatesWhenUsed_; }
+        ~TemplatesWhenUsed() { --ctx.templatesWhenUsed_; }
+    };
     // Loads an asset once per (type, path); `loader` gets the path as written (built-in names need no
     // file) and calls resolvePath for files.
     using AssetLoader = std::function<std::shared_ptr<void>(std::string_view path, LoadContext&)>;
@@ -48,6 +58,16 @@ public:
     // Resolves a content-relative path; fails if it leaves the content root.
     virtual std::filesystem::path resolvePath(std::string_view path) = 0;
     virtual Engine& engine() = 0;
+    // True when the content is known to load without an error exactly as it is (a record of an earlier
+    // start-up says so, see CheckedContent): an asset may then leave work for its first use.
+    virtual bool contentKnownGood() { return false; }
+    // A number an asset learnt when it loaded in full (a sound's length), kept with the checked content
+    // so that a later start-up knows it without the work; -1 when not known.
+    virtual void noteAssetMeasure(std::string_view /*assetPath*/, int64_t /*value*/) {}
+    virtual int64_t assetMeasure(std::string_view /*assetPath*/) { return -1; }
+
+private:
+    int templatesWhenUsed_ = 0;
 };
 
 struct LoadScope {
@@ -332,7 +352,9 @@ struct FieldCodec<Handle<T>> {
         if (j.is_object() && j.contains("template")) {
             LoadScope s(ctx, "template");
             if (!j["template"].is_string()) ctx.fail("expected a template path string");
-            GameObject* root = ctx.loadTemplate(j["template"].get<std::string>());
+            const std::string& path = j["template"].get_ref<const std::string&>();
+            GameObject* root = std::is_same_v<T, GameObject> && ctx.templatesWhenUsed() ? ctx.loadTemplateWhenUsed(path)
+                                                                                        : ctx.loadTemplate(path);
             T* t = castReference<T>(root);
             if (!t) ctx.fail("template \"" + j["template"].get<std::string>() + "\" has no " + referenceKind<T>());
             h = t;
@@ -499,6 +521,18 @@ public:
         f.read = [read = std::move(f.read), min, max, limits](void* self, const Json& j, LoadContext& ctx) {
             if (j.is_number() && !(j.get<double>() >= min && j.get<double>() <= max))
                 ctx.fail(j.dump() + " is out of range (" + limits + ")");
+            read(self, j, ctx);
+        };
+        return *this;
+    }
+
+    // The templates the field declared just before names (a reference or a list of them, only ever
+    // instantiated by the class) may be built when first instantiated: a level list builds a level when
+    // it is first played, not all of them at start-up.
+    TypeBuilder& builtWhenUsed() {
+        FieldInfo& f = info_.fields.back();
+        f.read = [read = std::move(f.read)](void* self, const Json& j, LoadContext& ctx) {
+            LoadContext::TemplatesWhenUsed scope(ctx);
             read(self, j, ctx);
         };
         return *this;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
+#include <unistd.h>
 
+#include "platform/content/CheckedContent.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -24,6 +27,15 @@ struct Font::Impl {
 };
 
 namespace {
+
+struct FieldCacheSetting {
+    std::filesystem::path folder;
+    std::string programKey;
+};
+FieldCacheSetting& fieldCacheSetting() {
+    static FieldCacheSetting s;
+    return s;
+}
 
 std::filesystem::path& systemDir() {
     static std::filesystem::path dir = "/usr/share/fonts/truetype/dejavu";  // Debian: fonts-dejavu-core
@@ -62,6 +74,15 @@ void Font::init(std::vector<unsigned char> ttf, std::string n) {
     ascent_ = asc * scale_;
     descent_ = desc * scale_;
     lineGap_ = gap * scale_;
+    if (const FieldCacheSetting& c = fieldCacheSetting(); !c.folder.empty()) {
+        const uint64_t h = CheckedContent::hashBytes(
+            std::string_view(reinterpret_cast<const char*>(impl_->ttf.data()), impl_->ttf.size()));
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+        cacheFile_ = c.folder / (std::string("glyphs-") + hex);
+        cacheKey_ = "numberball glyph fields 1 " + std::to_string(kBakeSize) + " " + std::to_string(kSpread) + " " +
+                    std::to_string(kOnEdge) + " " + hex + " " + c.programKey;
+    }
     impl_->nodes.resize(kAtlasSize);
     stbrp_init_target(&impl_->packer, kAtlasSize, kAtlasSize, impl_->nodes.data(), int(impl_->nodes.size()));
     // A text first shown in play (a floating "CLEAR!") places its glyphs then, without the heap.
@@ -130,6 +151,9 @@ std::shared_ptr<Font> Font::defaultFont() {
 }
 
 void Font::setSystemFontDirectory(std::filesystem::path dir) { systemDir() = std::move(dir); }
+void Font::setFieldCache(std::filesystem::path folder, std::string programKey) {
+    fieldCacheSetting() = {std::move(folder), std::move(programKey)};
+}
 const std::filesystem::path& Font::systemFontDirectory() { return systemDir(); }
 
 int Font::bake(int glyphIndex) {
@@ -151,7 +175,7 @@ int Font::bake(int glyphIndex) {
         r.w = w + 1;  // a one-pixel gutter keeps neighbours out of the filter
         r.h = h + 1;
         if (stbrp_pack_rects(&impl_->packer, &r, 1) && r.was_packed) {
-            pendingFields_.push_back({glyphIndex, r.x, r.y});
+            pendingFields_.push_back({glyphIndex, r.x, r.y, w, h});
             const float inv = 1.f / kAtlasSize;
             g.x0 = float(xoff);
             g.x1 = float(xoff + w);
@@ -185,17 +209,95 @@ int Font::atlasFull(int glyphIndex) {
 
 void Font::computePendingFields() const {
     if (atlas_.empty()) atlas_.assign(size_t(kAtlasSize) * kAtlasSize, 0);
+    if (!cacheFile_.empty() && !cacheRead_) readFieldCache();
+    bool computed = false;
     for (const PendingField& p : pendingFields_) {
+        auto put = [&](const unsigned char* field, int w, int h) {
+            // Never past the glyph's place in the atlas, whatever a field claims.
+            w = std::min(w, p.w);
+            h = std::min(h, p.h);
+            for (int row = 0; row < h; ++row)
+                std::memcpy(&atlas_[size_t(p.y + row) * kAtlasSize + size_t(p.x)], field + size_t(row) * size_t(w),
+                            size_t(w));
+        };
+        if (auto it = cached_.find(p.glyphIndex); it != cached_.end()) {
+            put(it->second.pixels.data(), it->second.w, it->second.h);
+            continue;
+        }
         int w = 0, h = 0, xoff = 0, yoff = 0;
         unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, p.glyphIndex, kSpread, kOnEdge,
                                                float(kOnEdge) / kSpread, &w, &h, &xoff, &yoff);
         if (!sdf) continue;
-        for (int row = 0; row < h; ++row)
-            std::memcpy(&atlas_[size_t(p.y + row) * kAtlasSize + size_t(p.x)], sdf + size_t(row) * size_t(w),
-                        size_t(w));
+        put(sdf, w, h);
+        if (!cacheFile_.empty() && w > 0 && h > 0) {
+            cached_[p.glyphIndex] = {w, h, std::vector<unsigned char>(sdf, sdf + size_t(w) * size_t(h))};
+            computed = true;
+        }
         stbtt_FreeSDF(sdf, nullptr);
     }
     pendingFields_.clear();
+    if (computed) writeFieldCache();
+}
+
+// The cache file: the key line, then per glyph its index, width and height (int32 each) and its field,
+// then a hash of everything after the key line. Anything else reads as no cache.
+void Font::readFieldCache() const {
+    cacheRead_ = true;
+    const FileRead read = readRegularFile(cacheFile_, 16u << 20);
+    if (!read) return;
+    std::string_view text = read.text;
+    const size_t nl = text.find('\n');
+    if (nl == std::string_view::npos || text.substr(0, nl) != cacheKey_ || text.size() < nl + 1 + 8) return;
+    std::string_view body = text.substr(nl + 1, text.size() - nl - 1 - 8);
+    uint64_t sum = 0;
+    std::memcpy(&sum, text.data() + text.size() - 8, 8);
+    if (sum != CheckedContent::hashBytes(body)) return;
+    std::unordered_map<int, CachedField> fields;
+    while (!body.empty()) {
+        int32_t head[3];
+        if (body.size() < sizeof head) return;
+        std::memcpy(head, body.data(), sizeof head);
+        body.remove_prefix(sizeof head);
+        if (head[1] <= 0 || head[2] <= 0 || head[1] > kAtlasSize || head[2] > kAtlasSize) return;
+        const size_t n = size_t(head[1]) * size_t(head[2]);
+        if (body.size() < n) return;
+        fields[head[0]] = {head[1], head[2], std::vector<unsigned char>(body.begin(), body.begin() + long(n))};
+        body.remove_prefix(n);
+    }
+    cached_ = std::move(fields);
+}
+
+void Font::writeFieldCache() const {
+    std::vector<int> order;  // by glyph index: the same fields make the same file
+    order.reserve(cached_.size());
+    for (const auto& entry : cached_) order.push_back(entry.first);
+    std::sort(order.begin(), order.end());
+    std::string body;
+    for (int index : order) {
+        const CachedField& f = cached_.at(index);
+        const int32_t head[3] = {index, f.w, f.h};
+        body.append(reinterpret_cast<const char*>(head), sizeof head);
+        body.append(reinterpret_cast<const char*>(f.pixels.data()), f.pixels.size());
+    }
+    const uint64_t sum = CheckedContent::hashBytes(body);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(cacheFile_.parent_path(), ec)) return;  // the folder went: keep nothing
+    std::filesystem::path temp = cacheFile_;
+    temp += ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << cacheKey_ << '\n';
+        out.write(body.data(), std::streamsize(body.size()));
+        out.write(reinterpret_cast<const char*>(&sum), sizeof sum);
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            return;  // only a cache: the next launch computes the fields again
+        }
+    }
+    // Renamed whole over the old file: a reader sees the old cache or the new one, never a mix.
+    std::filesystem::rename(temp, cacheFile_, ec);
+    if (ec) std::filesystem::remove(temp, ec);
 }
 
 const unsigned char* Font::atlasPixels() const {

@@ -8,7 +8,10 @@
 // that no longer fits is drawn as the font's missing-glyph box and a warning is logged once.
 // A glyph's place in the atlas (its quad and atlas coordinates) is settled on first use; its field is
 // computed, and the atlas allocated, only when the atlas is first read: laying text out needs no field,
-// so a run that draws nothing never computes one (they were most of a headless launch).
+// so a run that draws nothing never computes one (they were most of a headless launch). Computed fields
+// are kept on disk where a field cache folder is set (the game's data folder), one file per font keyed by
+// the font's bytes, the field's parameters and the program; a launch that draws the same glyphs again
+// copies them from there. A damaged or foreign file is ignored and written again.
 //
 // Sizes: a font "size" is the pixel height from the lowest descender to the highest ascender
 // (stb_truetype's ScaleForPixelHeight), the way designers set label sizes.
@@ -68,6 +71,11 @@ public:
     static const std::filesystem::path& systemFontDirectory();
     // Empty when `fontName` is acceptable as a system font name, else why not.
     static std::string checkSystemFontName(std::string_view fontName);
+    // Where computed glyph fields are kept across runs, and the program they belong to (empty folder: not
+    // kept). For fonts loaded from now on.
+    static void setFieldCache(std::filesystem::path folder, std::string programKey);
+    // The file this font's fields are kept in (empty if none).
+    const std::filesystem::path& fieldCacheFile() const { return cacheFile_; }
 
     // Metrics in bake pixels (multiply by size / kBakeSize).
     float ascent() const { return ascent_; }
@@ -96,11 +104,14 @@ private:
     void init(std::vector<unsigned char> ttf, std::string name);  // throws ContentError
     int bake(int glyphIndex);
     void computePendingFields() const;
+    void readFieldCache() const;
+    void writeFieldCache() const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
     struct PendingField {
         int glyphIndex, x, y;  // where in the atlas its field goes
+        int w, h;              // its size
     };
     mutable std::vector<unsigned char> atlas_;         // empty until first read
     mutable std::vector<PendingField> pendingFields_;  // placed glyphs whose field is not computed yet
@@ -118,6 +129,14 @@ private:
     uint32_t atlasVersion_ = 1;
     bool warnedFull_ = false;
     mutable uigl::GpuTexture gpu_;
+    std::filesystem::path cacheFile_;
+    std::string cacheKey_;  // the first line of the cache file: format, program, font bytes, field parameters
+    struct CachedField {
+        int w = 0, h = 0;
+        std::vector<unsigned char> pixels;
+    };
+    mutable std::unordered_map<int, CachedField> cached_;  // by glyph index
+    mutable bool cacheRead_ = false;
 };
 
 }  // namespace nb

@@ -23,5 +23,20 @@ TEST(SlotTable, ReleasingASlotNeverAllocates) {
     EXPECT_TRUE(table.releaseNeverAllocates());
 }
 
+// Templates built late take slots this way: the freed slots stay for the objects that would have had
+// them, and come back once the mode is off.
+TEST(SlotTable, AppendOnlyLeavesFreedSlotsWaiting) {
+    SlotTable& table = SlotTable::instance();
+    auto freed = std::make_unique<Thing>();
+    const uint32_t freedSlot = freed->slot();
+    freed.reset();
+    table.setAppendOnly(true);
+    Thing late;
+    table.setAppendOnly(false);
+    EXPECT_NE(late.slot(), freedSlot);
+    Thing next;
+    EXPECT_EQ(next.slot(), freedSlot);
+}
+
 }  // namespace
 }  // namespace nb

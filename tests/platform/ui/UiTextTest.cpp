@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
+#include "platform/content/CheckedContent.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/ui/Canvas.h"
@@ -76,6 +80,61 @@ TEST(UiFont, GlyphFieldsAreComputedWhenTheAtlasIsRead) {
     EXPECT_GT(font->atlasVersion(), version);
     EXPECT_GT(centre(i), Font::kOnEdge);
     EXPECT_GT(centre(l), Font::kOnEdge) << "earlier fields stay";
+}
+
+// Fields computed once are kept on disk and read back by the next run; a damaged or foreign file is
+// ignored, the fields computed again and the file written anew.
+TEST(UiFont, GlyphFieldsAreKeptOnDiskAndADamagedFileIsIgnored) {
+    nb::test::TempDir dir;
+    struct Reset {
+        ~Reset() { Font::setFieldCache({}, {}); }
+    } reset;
+    Font::setFieldCache(dir.path(), "test program");
+    const std::string text = "Ag2!";
+    auto atlasOf = [&](const std::shared_ptr<Font>& font) {
+        for (char c : text) font->glyph(char32_t(c));
+        return std::vector<unsigned char>(font->atlasPixels(),
+                                          font->atlasPixels() + Font::kAtlasSize * Font::kAtlasSize);
+    };
+    auto first = Font::fromSystem("DejaVuSans");
+    const std::vector<unsigned char> computed = atlasOf(first);
+    const std::filesystem::path file = first->fieldCacheFile();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto readAll = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string good = readAll();
+
+    // Read back: a field changed in the file (with its checksum made to fit) shows in the atlas.
+    {
+        std::string forged = good;
+        const size_t body = forged.find('\n') + 1;
+        forged[body + 12 + 40] = char(0xEE);  // a byte inside the first field
+        const uint64_t sum = CheckedContent::hashBytes(std::string_view(forged).substr(body, forged.size() - body - 8));
+        std::memcpy(forged.data() + forged.size() - 8, &sum, 8);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << forged;
+        const std::vector<unsigned char> fromFile = atlasOf(Font::fromSystem("DejaVuSans"));
+        EXPECT_NE(fromFile, computed);
+        EXPECT_EQ(
+            std::count(fromFile.begin(), fromFile.end(), 0xEE) - std::count(computed.begin(), computed.end(), 0xEE), 1);
+    }
+    const struct {
+        const char* what;
+        std::string text;
+    } damages[] = {
+        {"a byte flipped",
+         good.substr(0, good.size() / 2) + char(good[good.size() / 2] ^ 1) + good.substr(good.size() / 2 + 1)},
+        {"cut short", good.substr(0, good.size() - 100)},
+        {"another program", "numberball glyph fields 1 other" + good.substr(good.find('\n'))},
+        {"empty", ""},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << d.text;
+        EXPECT_EQ(atlasOf(Font::fromSystem("DejaVuSans")), computed);
+        EXPECT_EQ(readAll(), good);
+    }
 }
 
 TEST(UiFont, SystemFontBakesGlyphsOnceAndFallsBackToTheMissingGlyph) {
