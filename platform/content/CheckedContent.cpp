@@ -79,7 +79,7 @@ std::string CheckedContent::thisProgramKey() {
     const auto time = std::filesystem::last_write_time(exe, ec);
     if (ec) return key;
     return key + " " + exe.string() + " " + std::to_string(size) + " " +
-           std::to_string(time.time_since_epoch().count());
+           std::to_string(static_cast<long long>(time.time_since_epoch().count()));
 }
 
 void CheckedContent::load() {
