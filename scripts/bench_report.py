@@ -88,14 +88,17 @@ def launch(build, content, data_dir, peak=False):
 
 def measure_once(build, content, scratch):
     f = {}
-    core = gbench(os.path.join(build, "core_bench"), "rotateAndAdd", ["--benchmark_min_time=0.3"])
+    # Three processes: where the heap objects land in memory moves both columns by up to 2x from one
+    # process to the next, so each process gives its own ratio and the median of them is taken.
+    cores = [gbench(os.path.join(build, "core_bench"), "rotateAndAdd", ["--benchmark_min_time=0.3"])
+             for _ in range(3)]
     for n, label in ((1000, "1,000"), (10000, "10,000")):
-        e = pick(core, f"rotateAndAddEngine/{n}")["real_time"]
-        b = pick(core, f"rotateAndAddBareLoop/{n}")["real_time"]
+        es = [pick(c, f"rotateAndAddEngine/{n}")["real_time"] for c in cores]
+        bs = [pick(c, f"rotateAndAddBareLoop/{n}")["real_time"] for c in cores]
         w = f"rotate-and-add, {label} objects"
-        f[(w, "engine")] = e
-        f[(w, "bare loop")] = b
-        f[(w, "engine / bare")] = e / b
+        f[(w, "engine")] = statistics.median(es)
+        f[(w, "bare loop")] = statistics.median(bs)
+        f[(w, "engine / bare")] = statistics.median(e / b for e, b in zip(es, bs))
     walls, peaks, first_walls, first_peaks = [], [], [], []
     for _ in range(5):
         # The first launch into an empty data folder, then one into what it left, as every launch but
@@ -110,8 +113,10 @@ def measure_once(build, content, scratch):
     f[("launch --headless --frames 1 (process)", "peak memory")] = statistics.median(peaks)
     f[("first launch --headless --frames 1 (process)", "wall time")] = statistics.median(first_walls)
     f[("first launch --headless --frames 1 (process)", "peak memory")] = statistics.median(first_peaks)
+    # Two seconds of the hardest level: some forty plays of it, so one busy moment of the machine does
+    # not decide the figure (the launch rows run a fixed count).
     game = gbench(os.path.join(build, "game_bench"),
-                  "launchToFirstInteractiveFrame/drawn:1|hardestLevelFrames/drawn:0")
+                  "launchToFirstInteractiveFrame/drawn:1|hardestLevelFrames/drawn:0", ["--benchmark_min_time=2"])
     f[("launch, offscreen window", "to first interactive frame")] = pick(game, "launchToFirstInteractiveFrame/drawn:1")["real_time"]
     # A build from before the record of checked content knows only first launches.
     try:

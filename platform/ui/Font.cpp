@@ -59,7 +59,16 @@ std::vector<unsigned char> readFile(const std::filesystem::path& file, const std
 
 Font::Font() : impl_(std::make_unique<Impl>()) { std::fill(std::begin(asciiSlot_), std::end(asciiSlot_), -1); }
 
-Font::~Font() { uigl::releaseTexture(gpu_); }
+Font::~Font() {
+    flushFieldCache();
+    uigl::releaseTexture(gpu_);
+}
+
+void Font::flushFieldCache() const {
+    if (!cacheDirty_) return;
+    cacheDirty_ = false;
+    writeFieldCache();
+}
 
 void Font::init(std::vector<unsigned char> ttf, std::string n) {
     name = std::move(n);
@@ -236,7 +245,9 @@ void Font::computePendingFields() const {
         stbtt_FreeSDF(sdf, nullptr);
     }
     pendingFields_.clear();
-    if (computed) writeFieldCache();
+    // Written when the font goes (or on flushFieldCache), not here: a glyph first seen mid-level must
+    // not cost a file write in that frame.
+    if (computed) cacheDirty_ = true;
 }
 
 // The cache file: the key line, then per glyph its index, width and height (int32 each) and its field,

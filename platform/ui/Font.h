@@ -9,9 +9,10 @@
 // A glyph's place in the atlas (its quad and atlas coordinates) is settled on first use; its field is
 // computed, and the atlas allocated, only when the atlas is first read: laying text out needs no field,
 // so a run that draws nothing never computes one (they were most of a headless launch). Computed fields
-// are kept on disk where a field cache folder is set (the game's data folder), one file per font keyed by
-// the font's bytes, the field's parameters and the program; a launch that draws the same glyphs again
-// copies them from there. A damaged or foreign file is ignored and written again.
+// are kept on disk (written when the font is released, never in the frame that computed them) where a field cache
+// folder is set (the game's data folder), one file per font keyed by the font's bytes, the field's parameters and the
+// program; a launch that draws the same glyphs again copies them from there. A damaged or foreign file is ignored and
+// written again.
 //
 // Sizes: a font "size" is the pixel height from the lowest descender to the highest ascender
 // (stb_truetype's ScaleForPixelHeight), the way designers set label sizes.
@@ -76,6 +77,8 @@ public:
     static void setFieldCache(std::filesystem::path folder, std::string programKey);
     // The file this font's fields are kept in (empty if none).
     const std::filesystem::path& fieldCacheFile() const { return cacheFile_; }
+    // Writes the fields computed since the cache was last written (also done when the font goes).
+    void flushFieldCache() const;
 
     // Metrics in bake pixels (multiply by size / kBakeSize).
     float ascent() const { return ascent_; }
@@ -137,6 +140,7 @@ private:
     };
     mutable std::unordered_map<int, CachedField> cached_;  // by glyph index
     mutable bool cacheRead_ = false;
+    mutable bool cacheDirty_ = false;  // fields computed that the file does not hold yet
 };
 
 }  // namespace nb

@@ -99,6 +99,8 @@ TEST(UiFont, GlyphFieldsAreKeptOnDiskAndADamagedFileIsIgnored) {
     auto first = Font::fromSystem("DejaVuSans");
     const std::vector<unsigned char> computed = atlasOf(first);
     const std::filesystem::path file = first->fieldCacheFile();
+    EXPECT_FALSE(std::filesystem::exists(file));  // not written in the frame that computed the fields
+    first->flushFieldCache();
     ASSERT_TRUE(std::filesystem::exists(file));
     auto readAll = [&] {
         std::ifstream in(file, std::ios::binary);
