@@ -126,8 +126,8 @@ NB_SDL_FORWARD_VOID(SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pauseOn), 
 NB_SDL_FORWARD_VOID(SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))
 NB_SDL_FORWARD(SDL_RWops*, SDL_RWFromConstMem, (const void* mem, int size), (mem, size), nullptr)
 NB_SDL_FORWARD(SDL_AudioSpec*, SDL_LoadWAV_RW,
-               (SDL_RWops * src, int freesrc, SDL_AudioSpec* spec, Uint8** audioBuf, Uint32* audioLen),
-               (src, freesrc, spec, audioBuf, audioLen), nullptr)
+               (SDL_RWops * src, int freesrc, SDL_AudioSpec* format, Uint8** audioBuf, Uint32* audioLen),
+               (src, freesrc, format, audioBuf, audioLen), nullptr)
 NB_SDL_FORWARD_VOID(SDL_FreeWAV, (Uint8 * audioBuf), (audioBuf))
 NB_SDL_FORWARD(int, SDL_BuildAudioCVT,
                (SDL_AudioCVT * cvt, SDL_AudioFormat srcFormat, Uint8 srcChannels, int srcRate,
