@@ -17,8 +17,11 @@
 #include "pieces/Register.h"
 #include "platform/anim/Register.h"
 #include "platform/audio/Register.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/input/Register.h"
 #include "platform/physics/Register.h"
 #include "platform/render/Register.h"
@@ -92,7 +95,7 @@ public:
     explicit ReflectedField(const char* name) : info_(typeInfoOf<S>().field(name)) {
         if (!info_) throw std::logic_error(std::string("no reflected field ") + name);
     }
-    V operator()(const S& s) const { return info_->write(&s).template get<V>(); }
+    V operator()(const S& s) const { return writeField(*info_, &s).template get<V>(); }
 
 private:
     const FieldInfo* info_;

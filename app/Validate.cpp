@@ -5,6 +5,7 @@
 #include "app/ScratchDir.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/core/Engine.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/services/Log.h"
 
 namespace nb {

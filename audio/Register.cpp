@@ -1,6 +1,7 @@
 #include "audio/Register.h"
 
 #include "audio/SoundManager.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

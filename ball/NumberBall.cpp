@@ -7,6 +7,7 @@
 #include "director/GameDirector.h"
 #include "pieces/GroupedPiece.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"

@@ -1,6 +1,7 @@
 #include "ball/Register.h"
 
 #include "ball/NumberBall.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

@@ -2,6 +2,7 @@
 
 #include "camera/CameraFollow.h"
 #include "camera/FreeMoveCamera.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

@@ -1,6 +1,7 @@
 #include "director/Register.h"
 
 #include "director/GameDirector.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

@@ -11,6 +11,7 @@
 #include "feedback/MusicLoop.h"
 #include "feedback/PauseOverlay.h"
 #include "feedback/TimeManager.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

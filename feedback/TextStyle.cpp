@@ -1,6 +1,7 @@
 #include "feedback/TextStyle.h"
 
 #include "platform/core/ContentError.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Screen.h"
 #include "platform/render/AssetFile.h"
 #include "platform/ui/Font.h"
@@ -70,12 +71,17 @@ std::shared_ptr<TextStyleList> TextStyleList::loadAsset(std::string_view path, L
     return list;
 }
 
-std::shared_ptr<TextStyleList> TextStyleList::fromJson(const Json& j, LoadContext& ctx) {
+namespace {
+std::shared_ptr<TextStyleList> textStylesFromJson(const Json& j, LoadContext& ctx) {
     auto list = std::make_shared<TextStyleList>();
     readStruct(typeInfoOf<TextStyleList>(), list.get(), j, ctx);
     list->name = "inline";
     finish(*list);
     return list;
 }
+
+}  // namespace
+
+NB_DEFINE_ASSET_FIELD_TYPE(TextStyleList, textStylesFromJson)
 
 }  // namespace nb

@@ -8,10 +8,12 @@
 
 #include "platform/anim/AnimationCurve.h"
 #include "platform/anim/Gradient.h"
-#include "platform/core/Reflect.h"
+#include "platform/core/ReflectFwd.h"
 #include "platform/math/Math.h"
 
 namespace nb {
+
+class LoadContext;
 
 class Font;
 class Sprite;
@@ -56,7 +58,9 @@ struct TextStyleList {
     const std::string& nameAt(int index) const;
 
     static std::shared_ptr<TextStyleList> loadAsset(std::string_view path, LoadContext& ctx);
-    static std::shared_ptr<TextStyleList> fromJson(const Json& j, LoadContext& ctx);
 };
 
 }  // namespace nb
+
+// A file path, or the same object inline.
+NB_DECLARE_FIELD_TYPE(std::shared_ptr<nb::TextStyleList>)

@@ -21,6 +21,7 @@
 #include "pieces/SideSlider.h"
 #include "pieces/SwingingGate.h"
 #include "pieces/ThrownDebris.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

@@ -1,6 +1,7 @@
 #include "prototypes/AudioManager.h"
 
 #include "platform/core/ContentError.h"
+#include "platform/core/Reflect.h"
 
 namespace nb {
 

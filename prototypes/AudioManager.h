@@ -5,7 +5,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/SoundPool.h"
-#include "platform/core/Reflect.h"
+#include "platform/core/ReflectFwd.h"
 
 namespace nb {
 

@@ -1,5 +1,6 @@
 #include "prototypes/Register.h"
 
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 #include "prototypes/AudioManager.h"
 #include "prototypes/BlinkController.h"

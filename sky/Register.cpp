@@ -1,5 +1,6 @@
 #include "sky/Register.h"
 
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 #include "sky/SkyDome.h"
 

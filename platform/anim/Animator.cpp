@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/model/ModelClip.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/services/Log.h"

@@ -1,6 +1,7 @@
 #include "platform/anim/Register.h"
 
 #include "platform/anim/Animator.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

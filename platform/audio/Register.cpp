@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/SoundPool.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "platform/content/CheckedContent.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/LayerNames.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/model/Model.h"
-#include "platform/physics/LayerMask.h"
+#include "platform/physics/LayerMaskJson.h"
 #include "platform/services/RegularFile.h"
 
 namespace nb {
@@ -224,7 +227,7 @@ void FileContext::readComponentFields(Component& c, const Json& j, const char* c
         }
         const FieldInfo* f = info.field(k);
         if (!f) fail("unknown field \"" + k + "\" of " + info.name);
-        f->read(static_cast<Component*>(&c), it.value(), *this);
+        readField(*f, static_cast<Component*>(&c), it.value(), *this);
     }
 }
 
@@ -262,7 +265,7 @@ void FileContext::addComponents(const Json& j, GameObject& o) {
             fail("unknown component type \"" + type + "\"");
         }
         if (!info->create) fail("component type \"" + type + "\" cannot be created from content");
-        c = o.addComponent(info->create());
+        c = o.addComponent(std::unique_ptr<Component>(info->create()));
         loader_.noteOrigin(*c, file_ + ": " + pointer());
         if (cj.contains("id")) {
             LoadScope is(*this, "id");

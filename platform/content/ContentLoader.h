@@ -8,6 +8,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

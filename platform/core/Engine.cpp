@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/services/Log.h"
 
 namespace nb {
@@ -144,7 +146,7 @@ GameObject* Engine::cloneHierarchy(const GameObject& src, Transform* parent, Clo
         const Component& sc = *src.components_[i];
         const TypeInfo& ti = sc.typeInfo();
         if (!ti.create) throw ContentError("component type " + ti.name + " cannot be instantiated");
-        std::unique_ptr<Component> c = ti.create();
+        std::unique_ptr<Component> c(ti.create());
         c->attachTo(*o);
         c->enabled_ = sc.enabled_;
         st.map.add(&sc, c.get());

@@ -11,7 +11,20 @@ const TypeInfo& typeInfoOf();
 // static constexpr std::array<std::string_view, N> names{...}; };` (include <array>).
 template <class E>
 struct EnumNames;
+class FieldType;  // reads, clones and writes one kind of value (FieldCodec.h)
+// The field type of a member of type M: `static const FieldType& get()`. The engine's value types are
+// declared in Reflect.h and defined with their codecs; a type with a codec of its own declares its
+// specialisation beside the type (NB_DECLARE_FIELD_TYPE) and defines it in its source file
+// (NB_DEFINE_FIELD_TYPE, FieldCodec.h).
+template <class M, class Enable = void>
+struct FieldTypeOf;
 }  // namespace nb
+
+#define NB_DECLARE_FIELD_TYPE(M)             \
+    template <>                              \
+    struct nb::FieldTypeOf<M> {              \
+        static const ::nb::FieldType& get(); \
+    };
 
 // Put at the top of every component class. The class's .cpp defines `reflect` (its designer-set fields
 // and callable method names) and says NB_DEFINE_COMPONENT(T). NB_COMPONENT registers the class under its

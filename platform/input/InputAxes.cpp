@@ -1,8 +1,12 @@
 #include "platform/input/InputAxes.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
+
+NB_DECLARE_FIELD_TYPE(nb::Key)
+NB_DECLARE_FIELD_TYPE(nb::PadControl)
 
 namespace nb {
 
@@ -33,6 +37,9 @@ struct FieldCodec<PadControl, void> {
     static void clone(PadControl& d, const PadControl& s, CloneContext&) { d = s; }
     static Json write(const PadControl& v) { return std::string(padControlName(v)); }
 };
+
+NB_DEFINE_FIELD_TYPE(Key)
+NB_DEFINE_FIELD_TYPE(PadControl)
 
 void InputAxisSpec::reflect(TypeBuilder<InputAxisSpec>& t) {
     t.field("name", &InputAxisSpec::name)

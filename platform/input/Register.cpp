@@ -1,5 +1,6 @@
 #include "platform/input/Register.h"
 
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/InputAxes.h"
 

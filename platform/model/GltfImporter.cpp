@@ -20,6 +20,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include "platform/core/ContentError.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/model/Model.h"
 #include "platform/model/ModelClip.h"

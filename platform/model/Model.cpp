@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/model/GltfImporter.h"
 #include "platform/model/ModelClip.h"

@@ -1,6 +1,8 @@
 #include "platform/physics/LayerMask.h"
 
+#include "platform/core/FieldCodec.h"
 #include "platform/core/LayerNames.h"
+#include "platform/physics/LayerMaskJson.h"
 
 namespace nb {
 
@@ -48,5 +50,7 @@ Json FieldCodec<LayerMask>::write(const LayerMask& m) {
     }
     return a;
 }
+
+NB_DEFINE_FIELD_TYPE(LayerMask)
 
 }  // namespace nb

@@ -12,6 +12,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/ContactReports.h"
 #include "platform/services/Log.h"

@@ -1,5 +1,6 @@
 #include "platform/physics/Register.h"
 
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"

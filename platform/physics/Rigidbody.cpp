@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/Physics.h"
@@ -80,6 +81,7 @@ struct FieldCodec<RigidbodyConstraints, void> {
         return a;
     }
 };
+NB_DEFINE_FIELD_TYPE(RigidbodyConstraints)
 
 // ---- Rigidbody ------------------------------------------------------------------------------------------
 

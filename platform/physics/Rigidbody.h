@@ -22,13 +22,10 @@
 class btRigidBody;
 class btCompoundShape;
 
-namespace nb {
-
-template <class M, class Enable>
-struct FieldCodec;
 // Content writes constraints as a number, a flag name or a list of flag names.
-template <>
-struct FieldCodec<RigidbodyConstraints, void>;
+NB_DECLARE_FIELD_TYPE(nb::RigidbodyConstraints)
+
+namespace nb {
 
 class Physics;
 class Collider;

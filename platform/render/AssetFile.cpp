@@ -4,6 +4,7 @@
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/services/RegularFile.h"
 
 namespace nb {

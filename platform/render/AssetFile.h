@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Transform.h"

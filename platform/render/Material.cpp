@@ -1,8 +1,10 @@
 #include "platform/render/Material.h"
 
 #include "platform/core/ContentError.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/render/AssetFile.h"
+#include "platform/render/AssetJson.h"
 #include "platform/render/Texture.h"
 
 namespace nb {
@@ -94,7 +96,7 @@ void readMaterialInto(Material& m, const Json& j, LoadContext& ctx) {
 
 }  // namespace
 
-std::shared_ptr<Material> Material::fromJson(const Json& j, LoadContext& ctx) {
+std::shared_ptr<Material> materialFromJson(const Json& j, LoadContext& ctx) {
     auto m = std::make_shared<Material>();
     m->name = "inline material";
     readMaterialInto(*m, j, ctx);
@@ -120,5 +122,7 @@ std::shared_ptr<Material> Material::loadFile(const std::filesystem::path& file) 
     readMaterialInto(*m, j, sub);
     return m;
 }
+
+NB_DEFINE_ASSET_FIELD_TYPE(Material, materialFromJson)
 
 }  // namespace nb

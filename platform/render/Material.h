@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/core/ReflectFwd.h"
 #include "platform/math/Math.h"
 
 namespace nb {
@@ -67,8 +67,6 @@ public:
 
     // An asset file path inside the content root.
     static std::shared_ptr<Material> loadAsset(std::string_view path, LoadContext& ctx);
-    // An inline definition in a scene: the same fields as the file.
-    static std::shared_ptr<Material> fromJson(const nlohmann::json& j, LoadContext& ctx);
     // Outside the content loader (tools, tests); throws ContentLoadError.
     static std::shared_ptr<Material> loadFile(const std::filesystem::path& file);
 
@@ -82,3 +80,6 @@ private:
 };
 
 }  // namespace nb
+
+// Content names a material file or defines one inline (materialFromJson, AssetJson.h).
+NB_DECLARE_FIELD_TYPE(std::shared_ptr<nb::Material>)

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "platform/core/ContentError.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/render/AssetFile.h"
+#include "platform/render/AssetJson.h"
 
 namespace nb {
 
@@ -489,7 +491,7 @@ void readMeshInto(Mesh& m, const Json& j, LoadContext& ctx) {
 
 }  // namespace
 
-std::shared_ptr<Mesh> Mesh::fromJson(const Json& j, LoadContext& ctx) {
+std::shared_ptr<Mesh> meshFromJson(const Json& j, LoadContext& ctx) {
     auto m = std::make_shared<Mesh>("inline mesh");
     readMeshInto(*m, j, ctx);
     return m;
@@ -519,5 +521,7 @@ std::shared_ptr<Mesh> Mesh::loadFile(const std::filesystem::path& file) {
     readMeshInto(*m, j, sub);
     return m;
 }
+
+NB_DEFINE_ASSET_FIELD_TYPE(Mesh, meshFromJson)
 
 }  // namespace nb

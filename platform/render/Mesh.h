@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/ReflectFwd.h"
 #include "platform/math/Aabb.h"
 #include "platform/math/Math.h"
 #include "platform/render/GpuResource.h"
@@ -63,7 +63,6 @@ public:
     static const std::array<std::string_view, 7>& builtinNames();
     // "builtin:NAME" or a mesh file inside the content root.
     static std::shared_ptr<Mesh> loadAsset(std::string_view path, LoadContext& ctx);
-    static std::shared_ptr<Mesh> fromJson(const nlohmann::json& j, LoadContext& ctx);
     // Outside the content loader (tools, tests); throws ContentLoadError.
     static std::shared_ptr<Mesh> loadFile(const std::filesystem::path& file);
 
@@ -147,3 +146,6 @@ private:
 };
 
 }  // namespace nb
+
+// Content names a mesh (a file or a built-in) or defines one inline (meshFromJson, AssetJson.h).
+NB_DECLARE_FIELD_TYPE(std::shared_ptr<nb::Mesh>)

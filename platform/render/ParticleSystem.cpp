@@ -4,9 +4,33 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/render/Renderer.h"
 
 namespace nb {
+
+template <>
+struct FieldCodec<FloatRange> {
+    static std::string describe() { return "a number or {\"min\", \"max\"}"; }
+    static void read(FloatRange& v, const Json& j, LoadContext& ctx);
+    static void clone(FloatRange& d, const FloatRange& s, CloneContext&) { d = s; }
+    static Json write(const FloatRange& v) {
+        return v.min == v.max ? Json(v.min) : Json{{"min", v.min}, {"max", v.max}};
+    }
+};
+
+template <>
+struct FieldCodec<ColorRange> {
+    static std::string describe() { return "a colour or {\"min\", \"max\"}"; }
+    static void read(ColorRange& v, const Json& j, LoadContext& ctx);
+    static void clone(ColorRange& d, const ColorRange& s, CloneContext&) { d = s; }
+    static Json write(const ColorRange& v) {
+        return Json{{"min", FieldCodec<Color>::write(v.min)}, {"max", FieldCodec<Color>::write(v.max)}};
+    }
+};
+
+NB_DEFINE_FIELD_TYPE(FloatRange)
+NB_DEFINE_FIELD_TYPE(ColorRange)
 
 NB_DEFINE_COMPONENT(ParticleSystem)
 

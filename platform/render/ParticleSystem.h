@@ -8,7 +8,7 @@
 #include "platform/anim/AnimationCurve.h"
 #include "platform/anim/Gradient.h"
 #include "platform/core/Component.h"
-#include "platform/core/Reflect.h"
+#include "platform/core/ReflectFwd.h"
 #include "platform/math/Math.h"
 #include "platform/render/Material.h"
 #include "platform/services/Random.h"
@@ -147,24 +147,7 @@ struct EnumNames<ParticleShape> {
     static constexpr std::array<std::string_view, 3> names{"Sphere", "Cone", "Box"};
 };
 
-template <>
-struct FieldCodec<FloatRange> {
-    static std::string describe() { return "a number or {\"min\", \"max\"}"; }
-    static void read(FloatRange& v, const Json& j, LoadContext& ctx);
-    static void clone(FloatRange& d, const FloatRange& s, CloneContext&) { d = s; }
-    static Json write(const FloatRange& v) {
-        return v.min == v.max ? Json(v.min) : Json{{"min", v.min}, {"max", v.max}};
-    }
-};
-
-template <>
-struct FieldCodec<ColorRange> {
-    static std::string describe() { return "a colour or {\"min\", \"max\"}"; }
-    static void read(ColorRange& v, const Json& j, LoadContext& ctx);
-    static void clone(ColorRange& d, const ColorRange& s, CloneContext&) { d = s; }
-    static Json write(const ColorRange& v) {
-        return Json{{"min", FieldCodec<Color>::write(v.min)}, {"max", FieldCodec<Color>::write(v.max)}};
-    }
-};
-
 }  // namespace nb
+
+NB_DECLARE_FIELD_TYPE(nb::FloatRange)
+NB_DECLARE_FIELD_TYPE(nb::ColorRange)

@@ -1,6 +1,7 @@
 #include "platform/render/Register.h"
 
 #include "platform/anim/Register.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"

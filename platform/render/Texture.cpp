@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/ContentError.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

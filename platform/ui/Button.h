@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/MethodBinding.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/UiTypes.h"
 

@@ -13,7 +13,9 @@
 #include "platform/content/CheckedContent.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/services/Log.h"
 #include "platform/services/RegularFile.h"
 

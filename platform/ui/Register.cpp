@@ -1,5 +1,6 @@
 #include "platform/ui/Register.h"
 
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 
 #include "platform/core/ContentError.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 
 namespace nb {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/core/Reflect.h"
+#include "platform/core/ReflectFwd.h"
 #include "platform/math/Math.h"
 
 namespace nb {

@@ -2,7 +2,9 @@
 #include <string_view>
 
 #include "app/GameHooks.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/TypeInfo.h"
 
 namespace nb {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "app/GameApp.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 
 namespace nb {
 namespace {

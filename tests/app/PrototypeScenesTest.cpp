@@ -9,6 +9,7 @@
 
 #include "app/GameApp.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/services/Log.h"

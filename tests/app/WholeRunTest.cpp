@@ -19,6 +19,7 @@
 #include "feedback/FinishCoins.h"
 #include "platform/core/AppFocus.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/Material.h"

@@ -9,6 +9,7 @@
 #include "feedback/FloatingTextComponent.h"
 #include "feedback/TextStyle.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"

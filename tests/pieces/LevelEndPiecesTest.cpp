@@ -10,7 +10,9 @@
 #include "pieces/LevelEndSpeeds.h"
 #include "pieces/Markers.h"
 #include "platform/anim/Animator.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/render/ParticleSystem.h"
 #include "tests/pieces/PieceRig.h"
 

@@ -3,6 +3,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
 #include "tests/platform/render/RenderTestSupport.h"

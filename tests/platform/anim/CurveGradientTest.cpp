@@ -4,6 +4,7 @@
 
 #include "platform/anim/AnimationCurve.h"
 #include "platform/anim/Gradient.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "tests/platform/render/RenderTestSupport.h"
 

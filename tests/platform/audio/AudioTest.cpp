@@ -14,7 +14,9 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundPool.h"
 #include "platform/core/ContentError.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/services/Log.h"
 #include "tests/platform/services/TempDir.h"
 
@@ -337,8 +339,8 @@ TEST(AudioClipFile, SourceFieldsLoadByReflection) {
     FakeContext ctx(dir.path());
     auto* source = engine.createObject("s")->addComponent<AudioSource>();
     const TypeInfo& info = source->typeInfo();
-    info.field("clip")->read(static_cast<Component*>(source), Json("click.wav"), ctx);
-    info.field("volume")->read(static_cast<Component*>(source), Json(0.25), ctx);
+    readField(*info.field("clip"), static_cast<Component*>(source), Json("click.wav"), ctx);
+    readField(*info.field("volume"), static_cast<Component*>(source), Json(0.25), ctx);
     ASSERT_TRUE(source->clip);
     EXPECT_NEAR(source->clip->length(), 0.01f, 1e-4f);
     EXPECT_EQ(source->volume, 0.25f);

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include "platform/content/ContentLoader.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/MethodBinding.h"
 
 namespace nb {
 namespace {

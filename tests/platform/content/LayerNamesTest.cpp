@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "platform/content/ContentLoader.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/LayerNames.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/Physics.h"

@@ -5,6 +5,7 @@
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"

@@ -3,6 +3,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/model/BoneMap.h"
 #include "platform/model/Model.h"
 #include "platform/render/SkinnedMeshRenderer.h"

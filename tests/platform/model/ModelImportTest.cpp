@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/content/ContentLoader.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/model/Model.h"

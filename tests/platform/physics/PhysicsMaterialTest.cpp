@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -182,7 +184,7 @@ TEST_F(Surfaces, SurfaceFieldsReadFromContentAndClone) {
     for (const char* name : {"friction", "bounciness", "frictionCombine", "bounceCombine"})
         EXPECT_NE(info.field(name), nullptr) << name;
     c->setMaterial({0.1f, 0.7f, PC::Minimum, PC::Maximum});
-    EXPECT_EQ(info.field("bounceCombine")->write(static_cast<Component*>(c)), Json("Maximum"));
+    EXPECT_EQ(writeField(*info.field("bounceCombine"), static_cast<Component*>(c)), Json("Maximum"));
     auto* copy = engine.instantiate(*t)->getComponent<SphereCollider>();
     EXPECT_FLOAT_EQ(copy->material().friction, 0.1f);
     EXPECT_FLOAT_EQ(copy->material().bounciness, 0.7f);
@@ -223,9 +225,9 @@ TEST_F(Surfaces, SleepModeReadsFromContentAndClones) {
     auto* rb = t->addComponent<Rigidbody>();
     const FieldInfo* f = rb->typeInfo().field("sleepMode");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->write(static_cast<Component*>(rb)), Json("Default"));
+    EXPECT_EQ(writeField(*f, static_cast<Component*>(rb)), Json("Default"));
     rb->setSleepMode(SleepMode::NeverSleep);
-    EXPECT_EQ(f->write(static_cast<Component*>(rb)), Json("NeverSleep"));
+    EXPECT_EQ(writeField(*f, static_cast<Component*>(rb)), Json("NeverSleep"));
     EXPECT_EQ(engine.instantiate(*t)->getComponent<Rigidbody>()->sleepMode(), SleepMode::NeverSleep);
 }
 

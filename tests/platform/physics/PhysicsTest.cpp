@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -639,7 +641,7 @@ TEST_F(PhysicsTest, ConstraintsReadFromContentAsNumberNameOrList) {
     const FieldInfo* field = rb->typeInfo().field("constraints");
     ASSERT_NE(field, nullptr);
     FieldContext ctx;
-    auto read = [&](const char* json) { field->read(static_cast<Component*>(rb), Json::parse(json), ctx); };
+    auto read = [&](const char* json) { readField(*field, static_cast<Component*>(rb), Json::parse(json), ctx); };
     const struct {
         const char* json;
         RC expected;
@@ -651,9 +653,10 @@ TEST_F(PhysicsTest, ConstraintsReadFromContentAsNumberNameOrList) {
         read(c.json);
         EXPECT_EQ(rb->constraints(), c.expected) << c.json;
     }
-    EXPECT_EQ(field->write(static_cast<Component*>(rb)), Json::array());
+    EXPECT_EQ(writeField(*field, static_cast<Component*>(rb)), Json::array());
     rb->setConstraints(RC::FreezePositionX | RC::FreezeRotationZ);
-    EXPECT_EQ(field->write(static_cast<Component*>(rb)), Json::parse(R"(["FreezePositionX", "FreezeRotationZ"])"));
+    EXPECT_EQ(writeField(*field, static_cast<Component*>(rb)),
+              Json::parse(R"(["FreezePositionX", "FreezeRotationZ"])"));
 
     for (const char* bad : {"1", "-2", "\"FreezeEverything\"", "[\"FreezeAll\", 3]", "true"}) {
         EXPECT_THROW(read(bad), ContentLoadError) << bad;

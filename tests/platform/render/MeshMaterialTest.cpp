@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
+#include "platform/render/AssetJson.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Texture.h"
@@ -201,7 +203,7 @@ TEST_F(MaterialFiles, LoadsAFileAndAnInlineDefinition) {
     writeFile(dir / "mats/broken.json", R"({"texture": "images/none.png"})");
     EXPECT_THROW(Material::loadAsset("mats/broken.json", ctx), ContentLoadError);
 
-    auto inl = Material::fromJson(Json::parse(R"({"shader": "unlit", "color": "#ff8800", "transparent": true})"), ctx);
+    auto inl = materialFromJson(Json::parse(R"({"shader": "unlit", "color": "#ff8800", "transparent": true})"), ctx);
     EXPECT_EQ(inl->shader, ShaderKind::Unlit);
     EXPECT_NEAR(inl->color.g, 0x88 / 255.f, 1e-6f);
     EXPECT_TRUE(inl->transparent);
@@ -217,8 +219,8 @@ TEST_F(MaterialFiles, ErrorsNameTheFileAndTheField) {
                   std::string::npos)
             << e.what();
     }
-    EXPECT_THROW(Material::fromJson(Json::parse(R"({"shader": "toon"})"), ctx), ContentLoadError);
-    EXPECT_THROW(Material::fromJson(Json::parse(R"({"colour": "#ffffff"})"), ctx), ContentLoadError);
+    EXPECT_THROW(materialFromJson(Json::parse(R"({"shader": "toon"})"), ctx), ContentLoadError);
+    EXPECT_THROW(materialFromJson(Json::parse(R"({"colour": "#ffffff"})"), ctx), ContentLoadError);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Headless.h"

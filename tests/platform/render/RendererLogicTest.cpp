@@ -1,7 +1,9 @@
 // The renderer's bookkeeping without GL (the null backend), particles and CPU skinning.
 #include <gtest/gtest.h>
 
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"

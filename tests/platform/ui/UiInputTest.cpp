@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/content/ContentLoader.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/ContentError.h"
+#include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 
 namespace nb::test {
