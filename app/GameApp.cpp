@@ -157,7 +157,11 @@ void GameApp::boot() {
     loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
     if (options_.onContentError) {
         loader_->recordOrigins();
-        engine_->setContentErrorListener(options_.onContentError);
+        engine_->setContentErrorListener(
+            [](void* listener, const char* handler, const Object& where, const std::exception& e) {
+                (*static_cast<decltype(options_.onContentError)*>(listener))(handler, where, e);
+            },
+            &options_.onContentError);
     } else {
         // Content that loaded without an error from these very files may be built when first used (a
         // level when first played); a start-up that loads everything records it for the next one.

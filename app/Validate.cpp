@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/services/Log.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 

@@ -14,6 +14,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/TextMesh.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 

@@ -5,6 +5,7 @@
 #include "ball/NumberBall.h"
 #include "feedback/BallFeel.h"
 #include "platform/physics/Collider.h"
+#include "platform/core/GameObject.h"
 
 namespace nb {
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppFocus.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/GameObject.h"
 
 namespace nb {
 

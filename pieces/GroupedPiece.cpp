@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/TextMesh.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Reflect.h"
+#include "platform/math/Math.h"
 
 namespace nb {
 

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/SoundPool.h"
 #include "platform/core/ReflectFwd.h"
+#include "platform/math/Math.h"
 
 namespace nb {
 

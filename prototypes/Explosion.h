@@ -1,5 +1,6 @@
 #pragma once
 #include <vector>
+#include <memory>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/ReflectFwd.h"

@@ -2,6 +2,7 @@
 
 #include "platform/core/Reflect.h"
 #include "prototypes/DirectorReads.h"
+#include "platform/core/Transform.h"
 
 namespace nb {
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Reflect.h"
 #include "prototypes/Explosion.h"
+#include "platform/core/GameObject.h"
 
 namespace nb {
 

@@ -3,6 +3,8 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
 
 namespace nb {
 

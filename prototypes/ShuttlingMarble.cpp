@@ -2,6 +2,7 @@
 
 #include "platform/core/Reflect.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/core/GameObject.h"
 
 namespace nb {
 

@@ -5,6 +5,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/ReflectFwd.h"
 #include "platform/model/BoneMap.h"
+#include "platform/core/GameObject.h"
 
 namespace nb {
 

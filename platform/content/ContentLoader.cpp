@@ -11,6 +11,7 @@
 #include "platform/model/Model.h"
 #include "platform/physics/LayerMaskJson.h"
 #include "platform/services/RegularFile.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 
@@ -265,7 +266,7 @@ void FileContext::addComponents(const Json& j, GameObject& o) {
             fail("unknown component type \"" + type + "\"");
         }
         if (!info->create) fail("component type \"" + type + "\" cannot be created from content");
-        c = o.addComponent(std::unique_ptr<Component>(info->create()));
+        c = o.addComponent(Owned<Component>(info->create()));
         loader_.noteOrigin(*c, file_ + ": " + pointer());
         if (cj.contains("id")) {
             LoadScope is(*this, "id");

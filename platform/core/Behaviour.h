@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "platform/core/Component.h"
-#include "platform/core/GameObject.h"
 #include "platform/time/Routine.h"
 
 namespace nb {

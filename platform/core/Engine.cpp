@@ -1,20 +1,34 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <iterator>
+#include <unordered_set>
 
 #include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/services/Log.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
+
+struct Engine::Cold {
+    struct DeferredTemplate {
+        Handle<GameObject> placeholder;
+        Owned<TemplateBuilder> build;
+    };
+    std::vector<DeferredTemplate> deferredTemplates;
+    std::deque<std::vector<GameObject*>> subtreeScratch;  // destroyNow's lists, one per nesting depth
+    std::unordered_set<uint64_t> reportedErrors;
+};
 
 namespace {
 thread_local Engine* g_current = nullptr;
 }  // namespace
 
-Engine::Engine() : previous_(g_current) {
+Engine::Engine() : cold_(makeOwned<Cold>()), previous_(g_current) {
     g_current = this;
     objects_.reserve(1024);
     for (auto& l : stepLists_) l.reserve(1024);
@@ -27,7 +41,7 @@ Engine::Engine() : previous_(g_current) {
     roots_.reserve(1024);
     delayedDestroys_.reserve(256);
     componentDestroyQueue_.reserve(64);
-    subtreeScratch_.emplace_back().reserve(256);
+    cold_->subtreeScratch.emplace_back().reserve(256);
     RoutineFrames::reserve(8);
 }
 
@@ -146,7 +160,7 @@ GameObject* Engine::cloneHierarchy(const GameObject& src, Transform* parent, Clo
         const Component& sc = *src.components_[i];
         const TypeInfo& ti = sc.typeInfo();
         if (!ti.create) throw ContentError("component type " + ti.name + " cannot be instantiated");
-        std::unique_ptr<Component> c(ti.create());
+        Owned<Component> c(ti.create());
         c->attachTo(*o);
         c->enabled_ = sc.enabled_;
         st.map.add(&sc, c.get());
@@ -177,25 +191,27 @@ void Engine::endLoading() {
     for (GameObject* r : roots) wakeHierarchy(*r);
 }
 
-void Engine::deferTemplate(GameObject& placeholder, std::function<void(GameObject&)> build) {
-    deferredTemplates_.push_back({&placeholder, std::move(build)});
+void Engine::deferTemplate(GameObject& placeholder, Owned<TemplateBuilder> build) {
+    cold_->deferredTemplates.push_back({&placeholder, std::move(build)});
 }
 
+void Engine::dropDeferredTemplates() { cold_->deferredTemplates.clear(); }
+
 bool Engine::templateDeferred(const GameObject& placeholder) const {
-    for (auto& d : deferredTemplates_)
+    for (auto& d : cold_->deferredTemplates)
         if (d.placeholder.get() == &placeholder) return true;
     return false;
 }
 
 bool Engine::buildDeferredTemplate(const GameObject& placeholder) {
-    for (size_t i = 0; i < deferredTemplates_.size(); ++i) {
-        if (deferredTemplates_[i].placeholder.get() != &placeholder) continue;
-        std::function<void(GameObject&)> build = std::move(deferredTemplates_[i].build);
-        deferredTemplates_.erase(deferredTemplates_.begin() + long(i));
+    for (size_t i = 0; i < cold_->deferredTemplates.size(); ++i) {
+        if (cold_->deferredTemplates[i].placeholder.get() != &placeholder) continue;
+        Owned<TemplateBuilder> build = std::move(cold_->deferredTemplates[i].build);
+        cold_->deferredTemplates.erase(cold_->deferredTemplates.begin() + long(i));
         try {
-            build(const_cast<GameObject&>(placeholder));
+            build->build(const_cast<GameObject&>(placeholder));
         } catch (...) {
-            deferredTemplates_.push_back({const_cast<GameObject*>(&placeholder), std::move(build)});
+            cold_->deferredTemplates.push_back({const_cast<GameObject*>(&placeholder), std::move(build)});
             throw;
         }
         return true;
@@ -204,7 +220,7 @@ bool Engine::buildDeferredTemplate(const GameObject& placeholder) {
 }
 
 GameObject* Engine::instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
-    if (!deferredTemplates_.empty()) buildDeferredTemplate(original);
+    if (!cold_->deferredTemplates.empty()) buildDeferredTemplate(original);
     CloneState st;
     Transform* p = parent && !parent->gameObject().isTemplate() ? parent : nullptr;
     GameObject* root = cloneHierarchy(original, p, st);
@@ -223,7 +239,7 @@ GameObject* Engine::instantiate(const GameObject& original, Transform* parent, b
 }
 
 GameObject* Engine::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
-    if (!deferredTemplates_.empty()) buildDeferredTemplate(original);
+    if (!cold_->deferredTemplates.empty()) buildDeferredTemplate(original);
     CloneState st;
     Transform* p = parent && !parent->gameObject().isTemplate() ? parent : nullptr;
     GameObject* root = cloneHierarchy(original, p, st);
@@ -428,8 +444,8 @@ void collectSubtree(GameObject& o, std::vector<GameObject*>& out) {
 void Engine::destroyNow(GameObject* root) {
     // A list per nesting depth (a destroy handler may destroy at once), kept for the next destroy: a
     // piece removed in play costs no allocation.
-    if (destroyDepth_ == subtreeScratch_.size()) subtreeScratch_.emplace_back();
-    std::vector<GameObject*>& all = subtreeScratch_[destroyDepth_];
+    if (destroyDepth_ == cold_->subtreeScratch.size()) cold_->subtreeScratch.emplace_back();
+    std::vector<GameObject*>& all = cold_->subtreeScratch[destroyDepth_];
     struct Depth {
         size_t& depth;
         ~Depth() { --depth; }
@@ -468,7 +484,7 @@ void Engine::destroyNow(GameObject* root) {
         GameObject* o = *it;
         auto& list = o->isTemplate() ? templateObjects_ : objects_;
         size_t idx = o->sceneIndex_;
-        std::unique_ptr<GameObject> owned = std::move(list[idx]);
+        Owned<GameObject> owned = std::move(list[idx]);
         if (idx != list.size() - 1) {
             list[idx] = std::move(list.back());
             list[idx]->sceneIndex_ = idx;
@@ -489,7 +505,7 @@ void Engine::destroyComponentNow(Component* c) {
 }
 
 void Engine::destroyAll() {
-    deferredTemplates_.clear();
+    cold_->deferredTemplates.clear();
     while (!roots_.empty()) destroyNow(roots_.back());
     // Templates (and anything left) go last, without handlers: they never woke.
     objects_.clear();
@@ -633,9 +649,9 @@ void Engine::runRoutines() {
 
 void Engine::reportHandlerError(const char* handler, const Object& where, const std::exception& e) {
     ++contentErrors_;
-    if (contentErrorListener_) contentErrorListener_(handler, where, e);
+    if (contentErrorListener_) contentErrorListener_(contentErrorContext_, handler, where, e);
     uint64_t key = (uint64_t(std::hash<std::string_view>{}(handler)) << 20) ^ where.slot();
-    if (!reportedErrors_.insert(key).second) return;
+    if (!cold_->reportedErrors.insert(key).second) return;
     std::string who;
     if (auto* c = dynamic_cast<const Component*>(&where))
         who = c->typeInfo().name + " on \"" + c->gameObject().name + "\"";

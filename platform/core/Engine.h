@@ -1,18 +1,16 @@
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <functional>
+#include <exception>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/EngineSystem.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Owned.h"
 #include "platform/time/Routine.h"
 #include "platform/time/Time.h"
 
@@ -33,6 +31,13 @@ class FileContext;
 class ContactReports;
 struct MethodInfo;
 struct EngineTestAccess;
+
+// What fills a template that is built when first instantiated (Engine::deferTemplate).
+class TemplateBuilder {
+public:
+    virtual ~TemplateBuilder() = default;
+    virtual void build(GameObject& into) = 0;
+};
 
 // The services behaviours reach. Set up by the application; each may be absent in a small test.
 struct Services {
@@ -89,12 +94,21 @@ public:
 
     // A template whose objects are made when it is first instantiated: `build` fills `placeholder` (an
     // empty template object) in place, so handles to it stay good. A build that throws leaves it waiting.
-    void deferTemplate(GameObject& placeholder, std::function<void(GameObject&)> build);
+    void deferTemplate(GameObject& placeholder, Owned<TemplateBuilder> build);
+    template <class F>
+    void deferTemplate(GameObject& placeholder, F build) {
+        struct Builder final : TemplateBuilder {
+            F f;
+            explicit Builder(F g) : f(std::move(g)) {}
+            void build(GameObject& into) override { f(into); }
+        };
+        deferTemplate(placeholder, Owned<TemplateBuilder>(new Builder(std::move(build))));
+    }
     // Builds it now if it waits; true if it did.
     bool buildDeferredTemplate(const GameObject& placeholder);
     bool templateDeferred(const GameObject& placeholder) const;
     // Forgets every waiting build (their loader is going away); the placeholders stay empty.
-    void dropDeferredTemplates() { deferredTemplates_.clear(); }
+    void dropDeferredTemplates();
 
     // Destruction at the end of the frame, after a delay (the earliest request wins), or at once.
     void destroy(GameObject* o, float delay = 0.f);
@@ -143,8 +157,12 @@ public:
     }
     uint64_t contentErrorCount() const { return contentErrors_; }
     // Hears every content error a handler meets, before the once-per-handler log (content validation).
-    using ContentErrorListener = std::function<void(const char* handler, const Object& where, const std::exception&)>;
-    void setContentErrorListener(ContentErrorListener listener) { contentErrorListener_ = std::move(listener); }
+    using ContentErrorListener = void (*)(void* context, const char* handler, const Object& where,
+                                          const std::exception& e);
+    void setContentErrorListener(ContentErrorListener listener, void* context) {
+        contentErrorListener_ = listener;
+        contentErrorContext_ = context;
+    }
 
 private:
     // The scene graph's bookkeeping: roots (Transform), activation and enable changes (GameObject,
@@ -224,15 +242,13 @@ private:
     Time time_;
     Services services_;
     std::vector<EngineSystem*> systems_;
-    struct DeferredTemplate {
-        Handle<GameObject> placeholder;
-        std::function<void(GameObject&)> build;
-    };
-    std::vector<DeferredTemplate> deferredTemplates_;
-    std::vector<std::unique_ptr<GameObject>> objects_;  // scene objects
+    // What frames seldom touch: the waiting template builds, destroyNow's lists, the errors reported.
+    struct Cold;
+    Owned<Cold> cold_;
+    std::vector<Owned<GameObject>> objects_;  // scene objects
     // Apart, so that templates built late (see deferTemplate) leave the scene objects' order as it
     // would have been: objects_ is swap-removed, and find() and the like go by its order.
-    std::vector<std::unique_ptr<GameObject>> templateObjects_;
+    std::vector<Owned<GameObject>> templateObjects_;
     std::vector<GameObject*> roots_;  // scene roots, in order
     // Live, started behaviours per step (update, physics step, after-frame), in frame order; a behaviour
     // leaves a list once its handler for that step turns out to be the empty default.
@@ -240,7 +256,6 @@ private:
     bool listsDirty_ = false;
     std::vector<Handle<Behaviour>> pendingStart_;
     std::vector<Handle<GameObject>> destroyQueue_;
-    std::deque<std::vector<GameObject*>> subtreeScratch_;  // destroyNow's lists, one per nesting depth
     size_t destroyDepth_ = 0;
     std::vector<Handle<Component>> componentDestroyQueue_;
     struct DelayedDestroy {
@@ -267,10 +282,10 @@ private:
     bool stopRunning_ = false;
     std::vector<RoutineEntry> routines_;
     uint32_t nextRoutineId_ = 1;
-    std::unordered_set<uint64_t> reportedErrors_;
     uint64_t contentErrors_ = 0;
     uint64_t reparents_ = 0;
-    ContentErrorListener contentErrorListener_;
+    ContentErrorListener contentErrorListener_ = nullptr;
+    void* contentErrorContext_ = nullptr;
     Engine* previous_ = nullptr;
 };
 

@@ -6,7 +6,7 @@ namespace nb {
 
 GameObject::GameObject(Engine& engine, std::string n, bool isTemplate)
     : name(std::move(n)), engine_(&engine), isTemplate_(isTemplate) {
-    auto t = std::make_unique<Transform>();
+    auto t = makeOwned<Transform>();
     transform_ = t.get();
     t->attachTo(*this);
     t->awoken_ = true;
@@ -35,7 +35,7 @@ void GameObject::refreshActiveInHierarchy(bool parentActive) {
     for (Transform* c : transform_->children()) c->gameObject().refreshActiveInHierarchy(now);
 }
 
-Component* GameObject::attach(std::unique_ptr<Component> c) {
+Component* GameObject::attach(Owned<Component> c) {
     Component* raw = c.get();
     raw->attachTo(*this);
     components_.push_back(std::move(c));

@@ -1,9 +1,9 @@
 #pragma once
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Owned.h"
 #include "platform/core/Transform.h"
 
 namespace nb {
@@ -40,12 +40,11 @@ public:
     // The engine's own creation path: the component is awoken/enabled according to the object's state.
     template <class T>
     T* addComponent() {
-        auto c = std::make_unique<T>();
-        T* raw = c.get();
-        attach(std::move(c));
+        T* raw = new T();
+        attach(Owned<Component>(raw));
         return raw;
     }
-    Component* addComponent(std::unique_ptr<Component> c) { return attach(std::move(c)); }
+    Component* addComponent(Owned<Component> c) { return attach(static_cast<Owned<Component>&&>(c)); }
     // Room for `extra` more components, for one that code will add in play.
     void reserveComponents(size_t extra) { components_.reserve(components_.size() + extra); }
 
@@ -66,17 +65,17 @@ public:
     void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
     template <class T>
     T* getComponentInParent() const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const std::vector<Owned<Component>>& components() const { return components_; }
 
 private:
     friend class Engine;
     friend class Transform;
-    Component* attach(std::unique_ptr<Component> c);
+    Component* attach(Owned<Component> c);
     void refreshActiveInHierarchy(bool parentActive);
 
     Engine* engine_;
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<Owned<Component>> components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool isTemplate_;

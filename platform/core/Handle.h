@@ -1,9 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <vector>
-
-#include "platform/core/ContentError.h"
 
 namespace nb {
 
@@ -25,10 +23,10 @@ public:
         return s.generation == generation ? s.object : nullptr;
     }
     uint32_t generation(uint32_t index) const { return slots_[index].generation; }
-    size_t liveCount() const { return slots_.size() - 1 - free_.size(); }
+    size_t liveCount() const;
     // Room for every slot in the free list, made when a slot is added, so that releasing one (in a
     // destructor) never allocates: under memory pressure that would turn a bad_alloc into an abort.
-    bool releaseNeverAllocates() const { return free_.capacity() >= slots_.size(); }
+    bool releaseNeverAllocates() const;
     // While set, new slots are added at the end and freed ones wait. Templates built late (when first
     // used) take slots this way, so the scene's objects get the same slots, in the same order, as when
     // every template was built at start-up (contacts are reported in slot order).
@@ -37,8 +35,10 @@ public:
 
 private:
     SlotTable();
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> free_;
+    ~SlotTable();
+    struct Storage;  // the slot and free lists (Handle.cpp); slots_ is the first one's data
+    Storage* storage_;
+    Slot* slots_ = nullptr;
     bool appendOnly_ = false;
 };
 

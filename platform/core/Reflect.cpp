@@ -566,6 +566,28 @@ NB_BUILT_IN_FIELD_TYPE(glm::vec4, VectorType<4>)
 NB_BUILT_IN_FIELD_TYPE(glm::quat, RotationType)
 NB_BUILT_IN_FIELD_TYPE(Color, ColorType)
 NB_BUILT_IN_FIELD_TYPE(MethodBinding, BindingType)
+
+namespace {
+template <class T>
+const FieldType& handleType(ReferenceTarget target, std::string_view kind) {
+    static const ReferenceTraits traits{
+        target,
+        kind,
+        [](const Component&) { return false; },
+        [](const void* h) -> Object* { return static_cast<const Handle<T>*>(h)->get(); },
+        [](void* h, Object* to) { *static_cast<Handle<T>*>(h) = static_cast<T*>(to); },
+    };
+    static const ReferenceType type(traits);
+    return type;
+}
+}  // namespace
+
+const FieldType& FieldTypeOf<Handle<GameObject>>::get() {
+    return handleType<GameObject>(ReferenceTarget::Object, "object");
+}
+const FieldType& FieldTypeOf<Handle<Transform>>::get() {
+    return handleType<Transform>(ReferenceTarget::Transform, Transform::kTypeName);
+}
 #undef NB_BUILT_IN_FIELD_TYPE
 
 namespace reflect {

@@ -198,6 +198,14 @@ struct FieldTypeOf<Handle<T>> {
     }
 };
 
+}  // namespace nb
+
+// References to an object or a transform, made once where both classes are known.
+NB_DECLARE_FIELD_TYPE(nb::Handle<nb::GameObject>)
+NB_DECLARE_FIELD_TYPE(nb::Handle<nb::Transform>)
+
+namespace nb {
+
 // An asset type A provides `static std::shared_ptr<A> loadAsset(std::string_view path, LoadContext&)`
 // (loaded once per path; it calls ctx.resolvePath for files). One with inline definitions in content
 // declares its field type beside it and defines it with reflect::assetType(traits, fromJson).

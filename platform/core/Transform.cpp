@@ -7,6 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/TypeInfo.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 

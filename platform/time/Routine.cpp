@@ -112,6 +112,7 @@ bool stepRoutine(Routine::Handle h) {
     }
     p.wait = Routine::Wait::None;
     p.predicate = nullptr;
+    p.test = nullptr;
     h.resume();
     if (p.error) std::rethrow_exception(std::exchange(p.error, nullptr));
     return h.done();
@@ -126,7 +127,7 @@ bool routineReady(Routine::Handle h, double now, double realNow) {
         case Routine::Wait::RealTime:
             return realNow >= p.until;
         case Routine::Wait::Until:
-            return !p.predicate || p.predicate();
+            return !p.predicate || p.predicate(p.test);
         default:
             return true;
     }

@@ -1,7 +1,7 @@
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <exception>
-#include <functional>
 #include <utility>
 
 namespace nb {
@@ -14,7 +14,9 @@ public:
     struct promise_type {
         Wait wait = Wait::None;
         double until = 0;
-        std::function<bool()> predicate;
+        // waitUntil's test: the callable lives in the awaiting expression, which outlasts the wait.
+        bool (*predicate)(const void* test) = nullptr;
+        const void* test = nullptr;
         std::coroutine_handle<promise_type> child;
         std::exception_ptr error;
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -87,12 +89,14 @@ struct WaitSeconds {
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
+template <class F>
 struct WaitUntil {
-    std::function<bool()> predicate;
+    F predicate;
     bool await_ready() const { return predicate(); }
-    void await_suspend(Routine::Handle h) {
+    void await_suspend(Routine::Handle h) const {
         h.promise().wait = Routine::Wait::Until;
-        h.promise().predicate = std::move(predicate);
+        h.promise().predicate = [](const void* test) { return (*static_cast<const F*>(test))(); };
+        h.promise().test = &predicate;
     }
     void await_resume() const noexcept {}
 };
@@ -100,6 +104,9 @@ struct WaitUntil {
 inline NextFrame nextFrame() { return {}; }
 inline WaitSeconds seconds(double s) { return {s, false}; }     // game time: follows the time scale
 inline WaitSeconds realSeconds(double s) { return {s, true}; }  // real time
-inline WaitUntil waitUntil(std::function<bool()> p) { return {std::move(p)}; }
+template <class F>
+WaitUntil<F> waitUntil(F p) {
+    return {std::move(p)};
+}
 
 }  // namespace nb

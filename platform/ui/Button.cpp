@@ -6,6 +6,7 @@
 #include "platform/services/Log.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiInternal.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 

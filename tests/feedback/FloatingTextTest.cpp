@@ -17,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "tests/feedback/FloatingTextRig.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {

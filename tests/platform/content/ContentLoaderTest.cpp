@@ -9,6 +9,7 @@
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MethodBinding.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Register.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
 #include "tests/platform/core/EngineTestAccess.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/services/TempDir.h"
+#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {
