@@ -4,10 +4,10 @@
 #include "app/GameHooks.h"
 #include "app/ScratchDir.h"
 #include "platform/content/ContentLoader.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/services/Log.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 

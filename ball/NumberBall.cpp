@@ -6,6 +6,7 @@
 #include "camera/CameraFollow.h"
 #include "director/GameDirector.h"
 #include "pieces/GroupedPiece.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
@@ -14,7 +15,6 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/TextMesh.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 

@@ -4,8 +4,8 @@
 
 #include "ball/NumberBall.h"
 #include "feedback/BallFeel.h"
-#include "platform/physics/Collider.h"
 #include "platform/core/GameObject.h"
+#include "platform/physics/Collider.h"
 
 namespace nb {
 

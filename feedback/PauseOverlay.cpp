@@ -1,8 +1,8 @@
 #include "feedback/PauseOverlay.h"
 
 #include "platform/core/AppFocus.h"
-#include "platform/core/Reflect.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Reflect.h"
 
 namespace nb {
 

@@ -1,7 +1,9 @@
 #include "pieces/BlockSetCarrier.h"
 
 #include "pieces/DirectorLink.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 
 namespace nb {

@@ -1,6 +1,7 @@
 #include "pieces/EndMarkerRemover.h"
 
 #include "pieces/DirectorLink.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Collider.h"

@@ -2,6 +2,7 @@
 
 #include "pieces/DirectorLink.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/Transform.h"
 
 namespace nb {
 

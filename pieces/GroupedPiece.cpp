@@ -1,9 +1,9 @@
 #include "pieces/GroupedPiece.h"
 
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/TextMesh.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 

@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "pieces/DirectorLink.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Collider.h"
+#include "platform/services/Random.h"
 
 namespace nb {
 

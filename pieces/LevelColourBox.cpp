@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pieces/DirectorLink.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Collider.h"

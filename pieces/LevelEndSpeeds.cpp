@@ -4,8 +4,10 @@
 
 #include "pieces/DirectorLink.h"
 #include "platform/anim/Animator.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
+#include "platform/services/Random.h"
 
 namespace nb {
 

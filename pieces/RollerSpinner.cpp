@@ -1,7 +1,9 @@
 #include "pieces/RollerSpinner.h"
 
 #include "pieces/DirectorLink.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/Transform.h"
 
 namespace nb {
 

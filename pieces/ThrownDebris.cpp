@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/services/Random.h"
 
 namespace nb {
 

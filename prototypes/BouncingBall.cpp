@@ -1,8 +1,8 @@
 #include "prototypes/BouncingBall.h"
 
+#include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/core/GameObject.h"
 
 namespace nb {
 

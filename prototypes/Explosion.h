@@ -1,6 +1,6 @@
 #pragma once
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/ReflectFwd.h"

@@ -1,8 +1,9 @@
 #include "prototypes/FacingPart.h"
 
+#include "director/GameDirector.h"
 #include "platform/core/Reflect.h"
-#include "prototypes/DirectorReads.h"
 #include "platform/core/Transform.h"
+#include "prototypes/DirectorReads.h"
 
 namespace nb {
 

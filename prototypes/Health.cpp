@@ -1,8 +1,8 @@
 #include "prototypes/Health.h"
 
+#include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "prototypes/Explosion.h"
-#include "platform/core/GameObject.h"
 
 namespace nb {
 

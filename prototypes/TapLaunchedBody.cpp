@@ -1,10 +1,10 @@
 #include "prototypes/TapLaunchedBody.h"
 
 #include "platform/core/ContentError.h"
-#include "platform/core/Reflect.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Reflect.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace nb {
 

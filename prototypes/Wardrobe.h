@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/ReflectFwd.h"
 #include "platform/model/BoneMap.h"
-#include "platform/core/GameObject.h"
 
 namespace nb {
 

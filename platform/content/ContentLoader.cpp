@@ -4,6 +4,7 @@
 
 #include "platform/content/CheckedContent.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/LayerNames.h"
@@ -11,7 +12,6 @@
 #include "platform/model/Model.h"
 #include "platform/physics/LayerMaskJson.h"
 #include "platform/services/RegularFile.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 

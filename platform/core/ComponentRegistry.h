@@ -1,6 +1,4 @@
 #pragma once
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +10,10 @@ namespace nb {
 // Component types by the class name that content uses.
 class ComponentRegistry {
 public:
+    ComponentRegistry();
+    ~ComponentRegistry();
+    ComponentRegistry(const ComponentRegistry&) = delete;
+    ComponentRegistry& operator=(const ComponentRegistry&) = delete;
     static ComponentRegistry& instance();
     template <class T>
     void add() {
@@ -22,7 +24,8 @@ public:
     std::vector<std::string> names() const;
 
 private:
-    std::map<std::string, const TypeInfo*, std::less<>> types_;
+    struct Types;  // by name (Reflect.cpp)
+    Types* types_;
 };
 
 }  // namespace nb

@@ -6,11 +6,11 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "platform/core/ContentError.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/services/Log.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 

@@ -14,7 +14,8 @@ public:
     explicit Owned(T* p) : p_(p) {}
     Owned(std::nullptr_t) {}  // NOLINT: implicit on purpose, as a null pointer
     template <class U>
-    requires std::is_convertible_v<U*, T*> Owned(Owned<U>&& o) noexcept : p_(o.release()) {}
+    requires std::is_convertible_v<U*, T*> Owned(Owned<U>&& o)
+    noexcept : p_(o.release()) {}
     Owned(Owned&& o) noexcept : p_(o.release()) {}
     Owned& operator=(Owned&& o) noexcept {
         if (this != &o) reset(o.release());
@@ -22,7 +23,10 @@ public:
     }
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
-    ~Owned() { delete p_; }
+    ~Owned() {
+        static_assert(sizeof(T) > 0, "an Owned<T> is destroyed where T is complete");
+        delete p_;
+    }
 
     T* get() const { return p_; }
     T* operator->() const { return p_; }

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -715,21 +716,28 @@ Json writeStruct(const TypeInfo& info, const void* self) {
     return o;
 }
 
+struct ComponentRegistry::Types {
+    std::map<std::string, const TypeInfo*, std::less<>> byName;
+};
+
+ComponentRegistry::ComponentRegistry() : types_(new Types) {}
+ComponentRegistry::~ComponentRegistry() { delete types_; }
+
 ComponentRegistry& ComponentRegistry::instance() {
     static ComponentRegistry r;
     return r;
 }
 
-void ComponentRegistry::add(const TypeInfo& info) { types_[info.name] = &info; }
+void ComponentRegistry::add(const TypeInfo& info) { types_->byName[info.name] = &info; }
 
 const TypeInfo* ComponentRegistry::find(std::string_view name) const {
-    auto it = types_.find(name);
-    return it == types_.end() ? nullptr : it->second;
+    auto it = types_->byName.find(name);
+    return it == types_->byName.end() ? nullptr : it->second;
 }
 
 std::vector<std::string> ComponentRegistry::names() const {
     std::vector<std::string> out;
-    for (auto& [n, _] : types_) out.push_back(n);
+    for (auto& [n, _] : types_->byName) out.push_back(n);
     return out;
 }
 

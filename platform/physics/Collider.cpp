@@ -86,9 +86,9 @@ void BoxCollider::setSize(Vec3 s) {
     shapeChanged();
 }
 
-std::unique_ptr<btCollisionShape> BoxCollider::makeShape(Vec3 s) const {
+Owned<btCollisionShape> BoxCollider::makeShape(Vec3 s) const {
     Vec3 half = glm::max(glm::abs(size_ * s) * 0.5f, Vec3(kMinDimension));
-    auto box = std::make_unique<btBoxShape>(bt::vec(half));
+    auto box = makeOwned<btBoxShape>(bt::vec(half));
     // Bullet's margin sits inside the box; keep it from swallowing small boxes.
     box->setMargin(std::min(0.04f, 0.25f * std::min(half.x, std::min(half.y, half.z))));
     return box;
@@ -123,9 +123,7 @@ void SphereCollider::setRadius(float r) {
 
 float SphereCollider::radiusFor(Vec3 s) const { return std::max(std::abs(radius_) * maxOf(s), kMinDimension); }
 
-std::unique_ptr<btCollisionShape> SphereCollider::makeShape(Vec3 s) const {
-    return std::make_unique<btSphereShape>(radiusFor(s));
-}
+Owned<btCollisionShape> SphereCollider::makeShape(Vec3 s) const { return makeOwned<btSphereShape>(radiusFor(s)); }
 
 float SphereCollider::volume(Vec3 s) const {
     float r = radiusFor(s);
@@ -176,7 +174,7 @@ void CapsuleCollider::scaled(Vec3 s, float& radius, float& halfSegment) const {
     halfSegment = std::max(0.5f * std::abs(height_) * s[a] - radius, 0.f);
 }
 
-std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(Vec3 s) const {
+Owned<btCollisionShape> CapsuleCollider::makeShape(Vec3 s) const {
     if (axis() != direction_)
         gameObject().engine().log().warn("CapsuleCollider on \"" + gameObject().name + "\": direction " +
                                          std::to_string(direction_) + " is not 0 (X), 1 (Y) or 2 (Z); using 1");
@@ -184,11 +182,11 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(Vec3 s) const {
     scaled(s, r, hs);
     switch (axis()) {
         case 0:
-            return std::make_unique<btCapsuleShapeX>(r, 2.f * hs);
+            return makeOwned<btCapsuleShapeX>(r, 2.f * hs);
         case 2:
-            return std::make_unique<btCapsuleShapeZ>(r, 2.f * hs);
+            return makeOwned<btCapsuleShapeZ>(r, 2.f * hs);
         default:
-            return std::make_unique<btCapsuleShape>(r, 2.f * hs);
+            return makeOwned<btCapsuleShape>(r, 2.f * hs);
     }
 }
 

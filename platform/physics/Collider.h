@@ -17,9 +17,9 @@
 // collide and report contacts (onCollisionEnter/Stay/Exit). setTrigger() switches at run time.
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/core/Component.h"
+#include "platform/core/Owned.h"
 #include "platform/core/ReflectFwd.h"
 #include "platform/math/Math.h"
 #include "platform/physics/PhysicsMaterial.h"
@@ -74,7 +74,7 @@ protected:
 private:
     friend class Physics;
     friend class ContactReports;
-    virtual std::unique_ptr<btCollisionShape> makeShape(Vec3 absScale) const = 0;
+    virtual Owned<btCollisionShape> makeShape(Vec3 absScale) const = 0;
     virtual float volume(Vec3 absScale) const = 0;
 
     Vec3 center_{0.f};
@@ -87,14 +87,14 @@ private:
     // Runtime state, owned by the physics system while registered.
     Physics* system_ = nullptr;
     Rigidbody* body_ = nullptr;
-    std::unique_ptr<btCollisionShape> shape_;
-    std::unique_ptr<btCollisionObject> object_;  // own collision object: static colliders and triggers
-    int32_t index_ = -1;                         // in the system's collider list
-    int32_t part_ = -1;                          // child index in the body's compound shape
-    uint32_t stamp_ = 0;                         // transform change stamp last synced
-    uint32_t queryMark_ = 0;                     // de-duplicates results within one query
-    uint64_t listenStep_ = 0;                    // step at which `listens_` was found
-    bool listens_ = false;                       // live behaviours hear this collider's reports
+    Owned<btCollisionShape> shape_;
+    Owned<btCollisionObject> object_;  // own collision object: static colliders and triggers
+    int32_t index_ = -1;               // in the system's collider list
+    int32_t part_ = -1;                // child index in the body's compound shape
+    uint32_t stamp_ = 0;               // transform change stamp last synced
+    uint32_t queryMark_ = 0;           // de-duplicates results within one query
+    uint64_t listenStep_ = 0;          // step at which `listens_` was found
+    bool listens_ = false;             // live behaviours hear this collider's reports
     int layer_ = 0;
     Vec3 builtScale_{1.f};
     bool registeredTrigger_ = false;  // the trigger state the collider is registered with
@@ -109,7 +109,7 @@ public:
     Aabb bounds() const override;
 
 private:
-    std::unique_ptr<btCollisionShape> makeShape(Vec3 absScale) const override;
+    Owned<btCollisionShape> makeShape(Vec3 absScale) const override;
     float volume(Vec3 absScale) const override;
     Vec3 size_{1.f};
 };
@@ -122,7 +122,7 @@ public:
     Aabb bounds() const override;
 
 private:
-    std::unique_ptr<btCollisionShape> makeShape(Vec3 absScale) const override;
+    Owned<btCollisionShape> makeShape(Vec3 absScale) const override;
     float volume(Vec3 absScale) const override;
     float radiusFor(Vec3 absScale) const;
     float radius_ = 0.5f;
@@ -142,7 +142,7 @@ public:
     Aabb bounds() const override;
 
 private:
-    std::unique_ptr<btCollisionShape> makeShape(Vec3 absScale) const override;
+    Owned<btCollisionShape> makeShape(Vec3 absScale) const override;
     float volume(Vec3 absScale) const override;
     int axis() const;  // direction, checked
     void scaled(Vec3 absScale, float& radius, float& halfSegment) const;

@@ -112,13 +112,12 @@ Physics::Physics(Engine& engine) : engine_(engine) {
     btDefaultCollisionConstructionInfo pools;
     pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
     pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
-    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    config_ = makeOwned<btDefaultCollisionConfiguration>(pools);
+    dispatcher_ = makeOwned<btCollisionDispatcher>(config_.get());
     reports_ = std::make_unique<ContactReports>(engine_, *dispatcher_);
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
-    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ =
-        std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    broadphase_ = makeOwned<btDbvtBroadphase>();
+    solver_ = makeOwned<btSequentialImpulseConstraintSolver>();
+    world_ = makeOwned<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(bt::vec(gravity_));  // bodies take theirs from us each step (drag scales it)
     world_->setForceUpdateAllAabbs(false);  // statics update when they move, not every step
     filter_ = std::make_unique<BroadphaseFilter>();
@@ -126,9 +125,9 @@ Physics::Physics(Engine& engine) : engine_(engine) {
     if (!gCompoundChildShapePairCallback) gCompoundChildShapePairCallback = &Physics::childPairWanted;
     if (!gCompoundCompoundChildShapePairCallback) gCompoundCompoundChildShapePairCallback = &Physics::childPairWanted;
     if (!gContactAddedCallback) gContactAddedCallback = &Physics::combineSurfaces;
-    emptyShape_ = std::make_unique<btEmptyShape>();
-    querySphere_ = std::make_unique<btSphereShape>(1.f);
-    queryObject_ = std::make_unique<btCollisionObject>();
+    emptyShape_ = makeOwned<btEmptyShape>();
+    querySphere_ = makeOwned<btSphereShape>(1.f);
+    queryObject_ = makeOwned<btCollisionObject>();
     queryObject_->setCollisionShape(querySphere_.get());
 
     colliders_.reserve(1024);
@@ -314,7 +313,7 @@ void Physics::reattach(Collider& c) {
 
 void Physics::buildShape(Collider& c) {
     const Vec3 s = c.absScale();
-    std::unique_ptr<btCollisionShape> shape = c.makeShape(s);
+    Owned<btCollisionShape> shape = c.makeShape(s);
     shape->setUserPointer(&c);
     c.shape_ = std::move(shape);
     c.builtScale_ = s;
@@ -322,7 +321,7 @@ void Physics::buildShape(Collider& c) {
 }
 
 void Physics::addOwnObject(Collider& c) {
-    auto o = std::make_unique<btCollisionObject>();
+    auto o = makeOwned<btCollisionObject>();
     o->setCollisionShape(c.shape_.get());
     o->setUserPointer(&c);
     o->setUserIndex(kColliderObject);
@@ -414,7 +413,7 @@ void Physics::addBody(Rigidbody& b) {
     btRigidBody::btRigidBodyConstructionInfo info(b.mass_, nullptr, emptyShape_.get(), btVector3(1, 1, 1));
     info.m_linearDamping = 0;  // drag is ours: 1 / (1 + drag * step)
     info.m_angularDamping = 0;
-    b.body_ = std::make_unique<btRigidBody>(info);
+    b.body_ = makeOwned<btRigidBody>(info);
     btRigidBody& rb = *b.body_;
     rb.setUserPointer(&b);
     rb.setUserIndex(kBodyObject);
@@ -542,7 +541,7 @@ void Physics::rebuildBody(Rigidbody& b) {
         std::abs(glm::dot(inv * b.solids_[0]->transform().rotation(), Quat(1, 0, 0, 0))) > 1 - 1e-6f) {
         shape = b.solids_[0]->shape_.get();  // one part, lined up with the body: no compound needed
     } else if (!b.solids_.empty()) {
-        b.compound_ = std::make_unique<btCompoundShape>(true, int(b.solids_.size()));
+        b.compound_ = makeOwned<btCompoundShape>(true, int(b.solids_.size()));
         for (Collider* c : b.solids_) {
             const Transform& ct = c->transform();
             const Vec3 rel = inv * (ct.transformPoint(c->center_) - origin) - com;

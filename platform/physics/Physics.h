@@ -155,16 +155,16 @@ private:
     bool hitsTriggers(QueryTriggers q) const;
 
     Engine& engine_;
-    std::unique_ptr<btDefaultCollisionConfiguration> config_;
-    std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btBroadphaseInterface> broadphase_;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    Owned<btDefaultCollisionConfiguration> config_;
+    Owned<btCollisionDispatcher> dispatcher_;
+    Owned<btBroadphaseInterface> broadphase_;
+    Owned<btSequentialImpulseConstraintSolver> solver_;
+    Owned<btDiscreteDynamicsWorld> world_;
     struct BroadphaseFilter;
     std::unique_ptr<BroadphaseFilter> filter_;
-    std::unique_ptr<btCollisionShape> emptyShape_;
-    std::unique_ptr<btSphereShape> querySphere_;
-    std::unique_ptr<btCollisionObject> queryObject_;
+    Owned<btCollisionShape> emptyShape_;
+    Owned<btSphereShape> querySphere_;
+    Owned<btCollisionObject> queryObject_;
 
     Vec3 gravity_{0.f, -9.81f, 0.f};
     bool queriesHitTriggers_ = true;

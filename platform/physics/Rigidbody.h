@@ -11,10 +11,10 @@
 // following the object's own origin. A body with no solid collider still moves (a moving trigger).
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Owned.h"
 #include "platform/core/ReflectFwd.h"
 #include "platform/math/Math.h"
 #include "platform/physics/PhysicsTypes.h"
@@ -109,8 +109,8 @@ private:
 
     // Runtime state, owned by the physics system while registered.
     Physics* system_ = nullptr;
-    std::unique_ptr<btRigidBody> body_;
-    std::unique_ptr<btCompoundShape> compound_;
+    Owned<btRigidBody> body_;
+    Owned<btCompoundShape> compound_;
     std::vector<Collider*> solids_;    // compound children, in child order
     std::vector<Collider*> triggers_;  // trigger colliders that ride along
     int32_t index_ = -1;

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
+#include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <unistd.h>
 
@@ -59,9 +62,24 @@ void writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
-Log::Log(std::size_t keepLines) : keep_(std::max<std::size_t>(keepLines, 1)) {}
+struct Log::State {
+    struct Entry {
+        Level level;
+        std::string line;
+    };
+    mutable std::mutex mutex;
+    std::size_t keep;
+    bool echo = true;
+    std::deque<Entry> entries;
+    int fd = -1;
+};
 
-Log::~Log() { closeFile(); }
+Log::Log(std::size_t keepLines) : state_(new State) { state_->keep = std::max<std::size_t>(keepLines, 1); }
+
+Log::~Log() {
+    closeFile();
+    delete state_;
+}
 
 std::string Log::escaped(std::string_view text) {
     std::string out;
@@ -102,26 +120,27 @@ void Log::write(Level level, std::string_view message) {
     line += "] ";
     line += escaped(message);
 
-    std::lock_guard lock(mutex_);
-    if (echo_) {
+    std::lock_guard lock(state_->mutex);
+    if (state_->echo) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
     }
-    if (fd_ >= 0) writeAll(fd_, timestamp() + ' ' + line + '\n');
-    entries_.push_back({level, std::move(line)});
-    while (entries_.size() > keep_) entries_.pop_front();
+    if (state_->fd >= 0) writeAll(state_->fd, timestamp() + ' ' + line + '\n');
+    state_->entries.push_back({level, std::move(line)});
+    while (state_->entries.size() > state_->keep) state_->entries.pop_front();
 }
 
-bool Log::openFile(const std::filesystem::path& path) {
+bool Log::openFile(const std::string& file) {
+    const std::filesystem::path path(file);
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     int err = 0;
     {
-        std::lock_guard lock(mutex_);
-        if (fd_ >= 0) ::close(fd_);
+        std::lock_guard lock(state_->mutex);
+        if (state_->fd >= 0) ::close(state_->fd);
         // Appending never follows a link: a planted link must not make the game write to its target.
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd_ >= 0) return true;
+        state_->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (state_->fd >= 0) return true;
         err = errno;
     }
     const std::string why = err == ELOOP ? std::string("it is a symbolic link") : std::strerror(err);
@@ -130,39 +149,39 @@ bool Log::openFile(const std::filesystem::path& path) {
 }
 
 void Log::closeFile() {
-    std::lock_guard lock(mutex_);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    std::lock_guard lock(state_->mutex);
+    if (state_->fd >= 0) ::close(state_->fd);
+    state_->fd = -1;
 }
 
 void Log::setEcho(bool echo) {
-    std::lock_guard lock(mutex_);
-    echo_ = echo;
+    std::lock_guard lock(state_->mutex);
+    state_->echo = echo;
 }
 
 std::vector<std::string> Log::lines() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_->mutex);
     std::vector<std::string> out;
-    out.reserve(entries_.size());
-    for (const Entry& e : entries_) out.push_back(e.line);
+    out.reserve(state_->entries.size());
+    for (const State::Entry& e : state_->entries) out.push_back(e.line);
     return out;
 }
 
 bool Log::contains(std::string_view fragment) const {
-    std::lock_guard lock(mutex_);
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry& e) { return e.line.find(fragment) != std::string::npos; });
+    std::lock_guard lock(state_->mutex);
+    return std::any_of(state_->entries.begin(), state_->entries.end(),
+                       [&](const State::Entry& e) { return e.line.find(fragment) != std::string::npos; });
 }
 
 std::size_t Log::count(Level level) const {
-    std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(
-        std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.level == level; }));
+    std::lock_guard lock(state_->mutex);
+    return static_cast<std::size_t>(std::count_if(state_->entries.begin(), state_->entries.end(),
+                                                  [&](const State::Entry& e) { return e.level == level; }));
 }
 
 void Log::clear() {
-    std::lock_guard lock(mutex_);
-    entries_.clear();
+    std::lock_guard lock(state_->mutex);
+    state_->entries.clear();
 }
 
 }  // namespace nb

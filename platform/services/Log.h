@@ -5,9 +5,6 @@
 // as \xNN escapes, so the log stays readable text.
 
 #include <cstddef>
-#include <deque>
-#include <filesystem>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +28,7 @@ public:
     // Appends to `path` from now on, creating its directory. Returns false (and says why on stderr and in
     // memory) if the file cannot be opened; logging goes on without it. A symbolic link at `path` is
     // refused, never appended through.
-    bool openFile(const std::filesystem::path& path);
+    bool openFile(const std::string& path);
     void closeFile();
 
     // Whether lines also go to stderr (on by default; tests switch it off).
@@ -50,16 +47,10 @@ public:
     static std::string escaped(std::string_view text);
 
 private:
-    struct Entry {
-        Level level;
-        std::string line;
-    };
-
-    mutable std::mutex mutex_;
-    std::size_t keep_;
-    bool echo_ = true;
-    std::deque<Entry> entries_;
-    int fd_ = -1;
+    // The kept lines and the file, behind the lock (Log.cpp): most of the game logs through this header
+    // and needs none of what they are made of.
+    struct State;
+    State* state_;
 };
 
 }  // namespace nb

@@ -1,12 +1,12 @@
 #include "platform/ui/Button.h"
 
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MethodBinding.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/services/Log.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiInternal.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 

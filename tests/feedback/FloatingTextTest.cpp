@@ -8,6 +8,7 @@
 #include "feedback/FloatingText.h"
 #include "feedback/FloatingTextComponent.h"
 #include "feedback/TextStyle.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "tests/feedback/FloatingTextRig.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {

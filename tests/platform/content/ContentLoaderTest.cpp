@@ -7,9 +7,9 @@
 
 #include "platform/content/ContentLoader.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MethodBinding.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {

@@ -7,13 +7,13 @@
 
 #include "platform/content/ContentLoader.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/LayerNames.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Register.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {

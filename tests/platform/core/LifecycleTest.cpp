@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/services/Log.h"
 #include "tests/platform/core/EngineTestAccess.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {

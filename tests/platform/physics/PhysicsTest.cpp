@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
@@ -13,7 +14,6 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "platform/content/ContentLoader.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/services/TempDir.h"
-#include "platform/core/ContentError.h"
 
 namespace nb {
 namespace {
