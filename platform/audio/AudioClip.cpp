@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/ContentError.h"
@@ -22,7 +23,8 @@ std::shared_ptr<AudioClip> AudioClip::fromSamples(std::vector<float> interleaved
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path, std::string name) {
+std::shared_ptr<AudioClip> AudioClip::loadFile(const std::string& fileName, std::string name) {
+    const std::filesystem::path path(fileName);
     auto fail = [&](const std::string& what) -> ContentLoadError {
         return ContentLoadError(path.string() + ": " + what);
     };
@@ -65,8 +67,8 @@ std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path
     return fromSamples(std::move(samples), name.empty() ? path.filename().string() : std::move(name));
 }
 
-std::shared_ptr<AudioClip> AudioClip::decodedWhenUsed(const std::filesystem::path& path, std::string name,
-                                                      int64_t frames) {
+std::shared_ptr<AudioClip> AudioClip::decodedWhenUsed(const std::string& fileName, std::string name, int64_t frames) {
+    const std::filesystem::path path(fileName);
     auto clip = std::make_shared<AudioClip>();
     clip->name = std::move(name);
     clip->pending_ = path;

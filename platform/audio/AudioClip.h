@@ -1,7 +1,6 @@
 #pragma once
 // A sound held in memory in the mixer's format: 44.1 kHz, stereo, 32-bit float, interleaved.
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +19,7 @@ public:
 
     // A WAV file (any rate, channel count and sample format SDL reads), converted once.
     // Throws ContentLoadError naming the file.
-    static std::shared_ptr<AudioClip> loadFile(const std::filesystem::path& path, std::string name = {});
+    static std::shared_ptr<AudioClip> loadFile(const std::string& path, std::string name = {});
     // The content asset hook: `path` is relative to the content root; loaded once per path.
     static std::shared_ptr<AudioClip> loadAsset(std::string_view path, LoadContext& ctx);
     // From interleaved stereo samples at kSampleRate (generated sounds, tests).
@@ -29,8 +28,7 @@ public:
     // A clip decoded on first use (a run without an audio device, of content known to load): a sound
     // that never plays costs no memory. The first use throws ContentLoadError if it cannot decode.
     // `frames` is its length when known (-1: found by decoding).
-    static std::shared_ptr<AudioClip> decodedWhenUsed(const std::filesystem::path& path, std::string name,
-                                                      int64_t frames = -1);
+    static std::shared_ptr<AudioClip> decodedWhenUsed(const std::string& path, std::string name, int64_t frames = -1);
 
     const float* samples() const {
         decode();
@@ -51,7 +49,7 @@ private:
     void decodePending() const;
     // Decoding is not a change anyone sees: the clip reads the same before and after.
     mutable std::vector<float> samples_;
-    mutable std::filesystem::path pending_;
+    mutable std::string pending_;
     int64_t knownFrames_ = -1;
 };
 

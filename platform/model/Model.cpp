@@ -1,5 +1,6 @@
 #include "platform/model/Model.h"
 
+#include <filesystem>
 #include <functional>
 
 #include "platform/core/Engine.h"
@@ -18,7 +19,8 @@ std::shared_ptr<Model> Model::loadAsset(std::string_view path, LoadContext& ctx)
     return GltfImporter(sub, std::string(path)).run();
 }
 
-std::shared_ptr<Model> Model::loadFile(const std::filesystem::path& file) {
+std::shared_ptr<Model> Model::loadFile(const std::string& fileName) {
+    const std::filesystem::path file(fileName);
     AssetFileContext sub(nullptr, "model file \"" + file.string() + "\"", file.parent_path());
     auto m = GltfImporter(sub, file.filename().string()).run();
     m->name = file.filename().string();

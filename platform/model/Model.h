@@ -1,5 +1,4 @@
 #pragma once
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,7 +49,7 @@ public:
 
     static std::shared_ptr<Model> loadAsset(std::string_view path, LoadContext& ctx);
     // Outside the content loader (tools, tests); throws ContentLoadError.
-    static std::shared_ptr<Model> loadFile(const std::filesystem::path& file);
+    static std::shared_ptr<Model> loadFile(const std::string& file);
 
     const std::vector<ModelNode>& nodes() const { return nodes_; }
     const std::vector<int>& roots() const { return roots_; }  // the default scene's root nodes

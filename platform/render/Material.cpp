@@ -113,7 +113,8 @@ std::shared_ptr<Material> Material::loadAsset(std::string_view path, LoadContext
     return m;
 }
 
-std::shared_ptr<Material> Material::loadFile(const std::filesystem::path& file) {
+std::shared_ptr<Material> Material::loadFile(const std::string& fileName) {
+    const std::filesystem::path file(fileName);
     const std::string label = "material file \"" + file.string() + "\"";
     const Json j = readJsonFile(file, label, nullptr);
     AssetFileContext sub(nullptr, label, file.parent_path());

@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,7 +67,7 @@ public:
     // An asset file path inside the content root.
     static std::shared_ptr<Material> loadAsset(std::string_view path, LoadContext& ctx);
     // Outside the content loader (tools, tests); throws ContentLoadError.
-    static std::shared_ptr<Material> loadFile(const std::filesystem::path& file);
+    static std::shared_ptr<Material> loadFile(const std::string& file);
 
     // The slot colours, for the renderer (index by Slot; kColor is `color`).
     Color slotColor(int slot) const { return slot == kColor ? color : slots_[size_t(slot)]; }

@@ -1,6 +1,7 @@
 #include "platform/render/Mesh.h"
 
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -513,7 +514,8 @@ std::shared_ptr<Mesh> Mesh::loadAsset(std::string_view path, LoadContext& ctx) {
     return m;
 }
 
-std::shared_ptr<Mesh> Mesh::loadFile(const std::filesystem::path& file) {
+std::shared_ptr<Mesh> Mesh::loadFile(const std::string& fileName) {
+    const std::filesystem::path file(fileName);
     const std::string label = "mesh file \"" + file.string() + "\"";
     const Json j = readJsonFile(file, label, nullptr);
     AssetFileContext sub(nullptr, label, file.parent_path());

@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,7 +63,7 @@ public:
     // "builtin:NAME" or a mesh file inside the content root.
     static std::shared_ptr<Mesh> loadAsset(std::string_view path, LoadContext& ctx);
     // Outside the content loader (tools, tests); throws ContentLoadError.
-    static std::shared_ptr<Mesh> loadFile(const std::filesystem::path& file);
+    static std::shared_ptr<Mesh> loadFile(const std::string& file);
 
     // ---- data ---------------------------------------------------------------------------------------
     const std::vector<Vec3>& positions() const { return positions_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
@@ -400,7 +401,8 @@ bool Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     return gl_->readPixels(rgba, width, height);
 }
 
-bool Renderer::saveScreenshot(const std::filesystem::path& png, std::string* error) {
+bool Renderer::saveScreenshot(const std::string& pngFile, std::string* error) {
+    const std::filesystem::path png(pngFile);
     PixelImage im;
     if (!readPixels(im.rgba, im.width, im.height)) {
         if (error) *error = "no pixels to read: the renderer has no OpenGL backend";

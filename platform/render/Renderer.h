@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +63,7 @@ public:
 
     // The current contents of the drawable (call after render(), before the window's swap), top row first.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
-    bool saveScreenshot(const std::filesystem::path& png, std::string* error = nullptr);
+    bool saveScreenshot(const std::string& png, std::string* error = nullptr);
 
     const RenderStats& stats() const { return stats_; }
     Light* mainLight() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/core/ContentError.h"
 #include "platform/core/FieldCodec.h"
@@ -78,7 +79,8 @@ std::shared_ptr<Texture> Texture::loadAsset(std::string_view path, LoadContext& 
     return fromImage(std::move(im), std::string(path));
 }
 
-std::shared_ptr<Texture> Texture::loadFile(const std::filesystem::path& file) {
+std::shared_ptr<Texture> Texture::loadFile(const std::string& fileName) {
+    const std::filesystem::path file(fileName);
     PixelImage im;
     std::string error;
     if (!loadImage(file, im, &error)) throw ContentLoadError("texture " + file.string() + ": " + error);

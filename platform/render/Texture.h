@@ -1,5 +1,4 @@
 #pragma once
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,7 +29,7 @@ public:
     // "builtin:NAME" or an image file inside the content root.
     static std::shared_ptr<Texture> loadAsset(std::string_view path, LoadContext& ctx);
     // Outside the content loader (tools, tests); throws ContentLoadError.
-    static std::shared_ptr<Texture> loadFile(const std::filesystem::path& file);
+    static std::shared_ptr<Texture> loadFile(const std::string& file);
 
     const PixelImage& image() const { return image_; }
     int width() const { return image_.width; }

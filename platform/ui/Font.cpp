@@ -39,8 +39,8 @@ FieldCacheSetting& fieldCacheSetting() {
     return s;
 }
 
-std::filesystem::path& systemDir() {
-    static std::filesystem::path dir = "/usr/share/fonts/truetype/dejavu";  // Debian: fonts-dejavu-core
+std::string& systemDir() {
+    static std::string dir = "/usr/share/fonts/truetype/dejavu";  // Debian: fonts-dejavu-core
     return dir;
 }
 
@@ -90,7 +90,7 @@ void Font::init(std::vector<unsigned char> ttf, std::string n) {
             std::string_view(reinterpret_cast<const char*>(impl_->ttf.data()), impl_->ttf.size()));
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-        cacheFile_ = c.folder / (std::string("glyphs-") + hex);
+        cacheFile_ = (c.folder / (std::string("glyphs-") + hex)).string();
         cacheKey_ = "numberball glyph fields 1 " + std::to_string(kBakeSize) + " " + std::to_string(kSpread) + " " +
                     std::to_string(kOnEdge) + " " + hex + " " + c.programKey;
     }
@@ -109,7 +109,8 @@ std::shared_ptr<Font> Font::fromMemory(std::vector<unsigned char> ttf, std::stri
     return f;
 }
 
-std::shared_ptr<Font> Font::fromFile(const std::filesystem::path& file, std::string n) {
+std::shared_ptr<Font> Font::fromFile(const std::string& fileName, std::string n) {
+    const std::filesystem::path file(fileName);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw ContentError("font \"" + n + "\": no such file " + file.filename().string());
@@ -132,7 +133,7 @@ std::string Font::checkSystemFontName(std::string_view fontName) {
 
 std::shared_ptr<Font> Font::fromSystem(std::string_view fontName) {
     if (std::string why = checkSystemFontName(fontName); !why.empty()) throw ContentError(why);
-    std::filesystem::path file = systemDir() / (std::string(fontName) + ".ttf");
+    std::filesystem::path file = std::filesystem::path(systemDir()) / (std::string(fontName) + ".ttf");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw ContentError("system font \"" + std::string(fontName) + "\" is not installed (looked for " +
@@ -161,11 +162,11 @@ std::shared_ptr<Font> Font::defaultFont() {
     return font;
 }
 
-void Font::setSystemFontDirectory(std::filesystem::path dir) { systemDir() = std::move(dir); }
-void Font::setFieldCache(std::filesystem::path folder, std::string programKey) {
+void Font::setSystemFontDirectory(std::string dir) { systemDir() = std::move(dir); }
+void Font::setFieldCache(std::string folder, std::string programKey) {
     fieldCacheSetting() = {std::move(folder), std::move(programKey)};
 }
-const std::filesystem::path& Font::systemFontDirectory() { return systemDir(); }
+const std::string& Font::systemFontDirectory() { return systemDir(); }
 
 int Font::bake(int glyphIndex) {
     if (glyphIndex < 0 || size_t(glyphIndex) >= slotOfGlyphIndex_.size()) return missingSlot_;
@@ -294,8 +295,9 @@ void Font::writeFieldCache() const {
     }
     const uint64_t sum = CheckedContent::hashBytes(body);
     std::error_code ec;
-    if (!std::filesystem::is_directory(cacheFile_.parent_path(), ec)) return;  // the folder went: keep nothing
-    std::filesystem::path temp = cacheFile_;
+    if (!std::filesystem::is_directory(std::filesystem::path(cacheFile_).parent_path(), ec))
+        return;  // the folder went: keep nothing
+    std::filesystem::path temp(cacheFile_);
     temp += ".tmp-" + std::to_string(::getpid());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

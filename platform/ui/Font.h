@@ -18,7 +18,6 @@
 // (stb_truetype's ScaleForPixelHeight), the way designers set label sizes.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,7 +56,7 @@ public:
     // Content: "system:<FontName>" for an installed font, else a .ttf path under the content root.
     static std::shared_ptr<Font> loadAsset(std::string_view path, LoadContext& ctx);
     // The same from code; these throw ContentError with a message that names the font.
-    static std::shared_ptr<Font> fromFile(const std::filesystem::path& file, std::string name);
+    static std::shared_ptr<Font> fromFile(const std::string& file, std::string name);
     static std::shared_ptr<Font> fromSystem(std::string_view fontName);
     static std::shared_ptr<Font> fromMemory(std::vector<unsigned char> ttf, std::string name);
     // DejaVuSans, loaded once; what a Text or TextMesh without a font uses. Throws if it is not installed.
@@ -68,15 +67,15 @@ public:
     static constexpr std::string_view kDefaultFontName = "system:DejaVuSans";
 
     // Where "system:" names are looked up (Debian's fonts-dejavu-core by default).
-    static void setSystemFontDirectory(std::filesystem::path dir);
-    static const std::filesystem::path& systemFontDirectory();
+    static void setSystemFontDirectory(std::string dir);
+    static const std::string& systemFontDirectory();
     // Empty when `fontName` is acceptable as a system font name, else why not.
     static std::string checkSystemFontName(std::string_view fontName);
     // Where computed glyph fields are kept across runs, and the program they belong to (empty folder: not
     // kept). For fonts loaded from now on.
-    static void setFieldCache(std::filesystem::path folder, std::string programKey);
+    static void setFieldCache(std::string folder, std::string programKey);
     // The file this font's fields are kept in (empty if none).
-    const std::filesystem::path& fieldCacheFile() const { return cacheFile_; }
+    const std::string& fieldCacheFile() const { return cacheFile_; }
     // Writes the fields computed since the cache was last written (also done when the font goes).
     void flushFieldCache() const;
 
@@ -132,7 +131,7 @@ private:
     uint32_t atlasVersion_ = 1;
     bool warnedFull_ = false;
     mutable uigl::GpuTexture gpu_;
-    std::filesystem::path cacheFile_;
+    std::string cacheFile_;
     std::string cacheKey_;  // the first line of the cache file: format, program, font bytes, field parameters
     struct CachedField {
         int w = 0, h = 0;

@@ -1,5 +1,6 @@
 #include "platform/ui/Sprite.h"
 
+#include <filesystem>
 #include <stb/stb_image.h>
 
 #include "platform/core/ContentError.h"
@@ -22,7 +23,8 @@ std::shared_ptr<Sprite> Sprite::fromPixels(int width, int height, std::vector<ui
     return s;
 }
 
-std::shared_ptr<Sprite> Sprite::fromFile(const std::filesystem::path& file, std::string n) {
+std::shared_ptr<Sprite> Sprite::fromFile(const std::string& fileName, std::string n) {
+    const std::filesystem::path file(fileName);
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
     if (!data) {

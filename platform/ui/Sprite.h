@@ -3,7 +3,6 @@
 // memory so a lost GL context can be refilled; the texture is made on first draw by the UI backend.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,7 +25,7 @@ public:
     // A content path under the content root.
     static std::shared_ptr<Sprite> loadAsset(std::string_view path, LoadContext& ctx);
     // The same from code; throws ContentError naming the file.
-    static std::shared_ptr<Sprite> fromFile(const std::filesystem::path& file, std::string name);
+    static std::shared_ptr<Sprite> fromFile(const std::string& file, std::string name);
     // Rows top first, 4 bytes per pixel.
     static std::shared_ptr<Sprite> fromPixels(int width, int height, std::vector<uint8_t> rgba, std::string name);
 

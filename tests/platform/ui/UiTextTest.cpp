@@ -55,7 +55,8 @@ TEST(UiFont, ContentFontsAreReadFromTheContentRootAndCheckedToBeFonts) {
     EXPECT_NE(loadError("../outside.ttf", dir.path()).find("leaves the content root"), std::string::npos);
 
     // A real font copied into the content loads under its content name.
-    std::filesystem::copy_file(Font::systemFontDirectory() / "DejaVuSans-Bold.ttf", dir / "score.ttf");
+    std::filesystem::copy_file(std::filesystem::path(Font::systemFontDirectory()) / "DejaVuSans-Bold.ttf",
+                               dir / "score.ttf");
     Engine engine;
     test::TestLoadContext ctx(engine, dir.path());
     auto font = Font::loadAsset("score.ttf", ctx);
@@ -98,7 +99,7 @@ TEST(UiFont, GlyphFieldsAreKeptOnDiskAndADamagedFileIsIgnored) {
     };
     auto first = Font::fromSystem("DejaVuSans");
     const std::vector<unsigned char> computed = atlasOf(first);
-    const std::filesystem::path file = first->fieldCacheFile();
+    const std::filesystem::path file(first->fieldCacheFile());
     EXPECT_FALSE(std::filesystem::exists(file));  // not written in the frame that computed the fields
     first->flushFieldCache();
     ASSERT_TRUE(std::filesystem::exists(file));
