@@ -170,6 +170,37 @@ TEST_F(LaserTest, HealthRulesAtTheEdges) {
     EXPECT_EQ(engine.contentErrorCount(), 0u);
 }
 
+TEST_F(LaserTest, ATargetActivatedAgainAfterItsDeathTakesDamageAndExplodesAgain) {
+    Health* board = target("Board", {0.f, 1.f, 10.f}, 500.f);
+    GameObject* effect = engine.createTemplateObject("Blast");
+    board->gameObject().getComponent<Explosion>()->explosionEffect = effect;
+    start();
+    auto blasts = [&] {
+        int n = 0;
+        engine.forEachObject([&](GameObject& o) { n += o.name == "Blast" && !o.isTemplate(); });
+        return n;
+    };
+    board->decreaseHealth(600.f);
+    ASSERT_TRUE(board->dead);
+    EXPECT_EQ(blasts(), 1);
+    board->decreaseHealth(10.f);
+    EXPECT_FLOAT_EQ(board->currentHealth, -100.f) << "lying dead it takes nothing";
+    seconds(2.1);
+    EXPECT_EQ(blasts(), 0);
+
+    // Content brings it back: it is not refilled, and the next shot's figure comes off what it had left.
+    board->gameObject().setActive(true);
+    EXPECT_FALSE(board->dead);
+    press();
+    std::vector<Shown> now = shown();
+    auto it = std::find_if(now.begin(), now.end(), [](const Shown& t) { return t.at.z == 9.5f; });
+    ASSERT_NE(it, now.end()) << "hit again";
+    EXPECT_FLOAT_EQ(board->currentHealth, -100.f - std::stof(it->text));
+    EXPECT_TRUE(board->dead) << "at 0 or below it dies again";
+    EXPECT_FALSE(board->gameObject().activeSelf());
+    EXPECT_EQ(blasts(), 1) << "and explodes again";
+}
+
 TEST_F(LaserTest, AMissDrawsTheFullLengthAndSaysSoAtTheShooterAndHitsWithoutHealthStillShowAFigure) {
     shooter->transform().setPosition({2.f, 0.f, 0.f});
     start();
