@@ -287,6 +287,70 @@ TEST_F(LaserTest, TheBodyWalksWithTheAxesTurnsWithThePointerAndSoundsOnItsContac
     EXPECT_EQ(clipsPlaying(), std::vector<std::string>{"clip3"});
 }
 
+// The walking body against a static bumper 0.4 deep whose near face is at z = -2.3: it stops there
+// (its own box is 0.4 deep, so its origin rests at -2.1), sounds once, and slides along it sideways.
+TEST_F(LaserTest, TheWalkStopsAtWhatDoesNotGiveWaySlidesAlongItAndShovesLooseBodies) {
+    floor();
+    GameObject* bumper = object("Bumper", {0.f, 0.4f, -2.5f});
+    bumper->layer = 8;
+    bumper->addComponent<BoxCollider>()->setSize({30.f, 0.8f, 0.4f});
+    GameObject* o = object("Walker", {0.f, 0.f, 0.f});
+    auto* box = o->addComponent<BoxCollider>();
+    box->setSize({0.6f, 1.8f, 0.4f});
+    box->setCenter({0.f, 0.9f, 0.f});
+    box->setFriction(0.f);  // as the demo's shooter: no rubbing along the walls it slides on
+    auto* body = o->addComponent<Rigidbody>();
+    body->setMass(60.f);
+    body->setConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* walk = o->addComponent<ShooterMovement>();
+    walk->speed = 4.f;
+    start();
+    frames(10);  // settle on the floor
+
+    struct Walked {
+        float deepest = 0.f;  // z reached at most
+        int sounds = 0;       // contact sounds begun
+    };
+    auto walkFor = [&](double s) {
+        Walked w;
+        size_t playing = 0;
+        for (int f = 0; f < int(s * 60); ++f) {
+            frames(1);
+            w.deepest = std::min(w.deepest, o->transform().position().z);
+            const std::vector<std::string> now = clipsPlaying();
+            const size_t n = size_t(std::count(now.begin(), now.end(), "clip3"));
+            if (n > playing) w.sounds += int(n - playing);
+            playing = n;
+        }
+        return w;
+    };
+    input.queue().queueKeyDown(Key::S);
+    Walked back = walkFor(2.0);
+    EXPECT_GT(back.deepest, -2.1f - 0.1f) << "never more than a step's walk into it";
+    EXPECT_NEAR(o->transform().position().z, -2.1f, 0.02f) << "and at rest against its face";
+    EXPECT_EQ(back.sounds, 1) << "one contact, held";
+
+    // Along it: the part of the walk into the bumper is given up, the sideways part is kept.
+    input.queue().queueKeyDown(Key::D);
+    Walked along = walkFor(0.5);  // the key's axis ramps up
+    const float x0 = o->transform().position().x;
+    along = walkFor(0.5);
+    EXPECT_NEAR(o->transform().position().x - x0, 2.f, 0.1f) << "(h, 0, v): full speed on each axis";
+    EXPECT_GT(along.deepest, -2.1f - 0.02f);
+    EXPECT_EQ(along.sounds, 0);
+    input.queue().queueKeyUp(Key::S);
+    input.queue().queueKeyUp(Key::D);
+    frames(5);
+
+    // A loose crate in the way is shoved along, not treated as a wall.
+    Rigidbody* crate = ball("Crate", o->transform().position() + Vec3(0.f, 0.5f, 1.5f), 5.f);
+    frames(10);
+    const float crateZ = crate->transform().position().z;
+    input.queue().queueKeyDown(Key::W);
+    walkFor(1.5);
+    EXPECT_GT(crate->transform().position().z, crateZ + 2.f);
+}
+
 TEST_F(LaserTest, TheManagerIsTheLastCreatedAndAnIndexOutsideItsTableIsAContentError) {
     start();
     EXPECT_EQ(AudioManager::instance.get(), sounds);
