@@ -22,11 +22,14 @@ void Health::start() {
     currentHealth = maxHealth;
 }
 
+// Activated again after its death: it takes damage (and can die) once more.
+void Health::onEnable() { dead = false; }
+
 void Health::increaseHealth(float value) { currentHealth += value; }
 
 void Health::decreaseHealth(float value) {
-    // A target explodes once: damage that reaches it after it died (a blast, a second caller in the same
-    // frame) changes nothing.
+    // A target explodes once per death: damage that reaches it while it lies dead (a second caller in the
+    // same frame, a caller that kept a reference) changes nothing.
     if (dead) return;
     currentHealth -= value;
     if (currentHealth <= 0.f) die();

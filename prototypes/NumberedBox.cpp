@@ -32,15 +32,16 @@ std::optional<int32_t> NumberedBox::parseStrength(std::string_view s) {
 void NumberedBox::start() {
     const std::string& text = valueLabel->text;
     std::optional<int32_t> v = parseStrength(text);
-    // A label that is not a number leaves the box standing (and says so once) rather than letting a
-    // strength of 0 remove it at once.
-    if (!v) throw ContentError("box label \"" + text + "\" is not a whole number");
+    // A label that is not a number gives no strength: the box counts as strength 0, so its first frame
+    // removes it (and shows 0), and the log names the label.
+    if (!v) {
+        strength = 0;
+        throw ContentError("box label \"" + text + "\" is not a whole number");
+    }
     strength = *v;
-    strengthKnown_ = true;
 }
 
 void NumberedBox::update() {
-    if (!strengthKnown_) return;
     if (damage >= strength) engine().destroy(&gameObject());
     const int64_t left = int64_t(strength) - int64_t(damage);
     if (left != shown_) {

@@ -11,7 +11,8 @@ namespace nb {
 class TextMesh;
 
 // A box that shows its remaining strength on a 3D label and goes when the damage reaches it. The
-// label's authored text is the strength.
+// label's authored text is the strength; a label that is not a whole number is a content error and
+// counts as strength 0.
 class NumberedBox : public Behaviour {
     NB_COMPONENT_NAMED(NumberedBox, "BOX_Controller")
 public:
@@ -26,7 +27,6 @@ public:
     static std::optional<int32_t> parseStrength(std::string_view text);
 
 private:
-    bool strengthKnown_ = false;
     int64_t shown_ = INT64_MIN;  // the value the label shows, so an unchanged one is not rebuilt
 };
 

@@ -38,7 +38,9 @@ void ShooterMovement::fixedUpdate() {
     moveDir = Vec3(h, 0.f, v);
     const Vec3 worldDir = transform().rotation() * moveDir;
     Rigidbody& body = *rb;
-    body.movePosition(body.transform().position() + worldDir * speed * engine().time().deltaTime());
+    const Vec3 walk = worldDir * speed;
+    if (walk == Vec3(0.f) && body.isSleeping()) return;  // standing still: let it sleep
+    body.setVelocity({walk.x, body.velocity().y, walk.z});
 }
 
 void ShooterMovement::onCollisionEnter(const Collision& c) {

@@ -9,6 +9,11 @@ class Rigidbody;
 
 // The shooter's body: walks with the movement axes, turns with horizontal pointer motion, and plays the
 // contact sound when it bumps into something on its contact layer.
+//
+// The walk is the body's horizontal velocity, so each step carries it its step's length and the solver
+// stops it at what it meets (it slides along walls and shoves loose bodies). Placing the body by
+// position instead would push it a step's length into a wall every step, faster than the solver pushes
+// it out. Its vertical velocity stays its own: it falls and lands as any body.
 class ShooterMovement : public Behaviour {
     NB_COMPONENT_NAMED(ShooterMovement, "PlayerMovement")
 public:

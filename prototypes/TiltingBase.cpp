@@ -37,9 +37,4 @@ void TiltingBase::onPointerDrag() {
     transform().rotateAround(at, -math::kRight, b);
 }
 
-void TiltingBase::onPointerUp() {
-    // The drag that ended may have carried the base past the band, with no drag event left to undo it.
-    if (director::runInProgress()) snapIntoBand();
-}
-
 }  // namespace nb

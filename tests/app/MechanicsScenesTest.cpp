@@ -133,15 +133,17 @@ TEST_F(MechanicsScenes, AHeldScreenPushesTheShaftsToTheirPointsPartsShuffleAndTh
     std::string script = "10 tap 195 160\n40 press 195 160\n200 release 195 160\n";
     const int bx = int(base.x), by = int(base.y);
     script += "230 press " + std::to_string(bx) + " " + std::to_string(by) + "\n";
-    for (int f = 231; f <= 330; ++f)  // right and down, far past the band
+    for (int f = 231; f <= 331; ++f)  // right and down, far past the band
         script += std::to_string(f) + " move " + std::to_string(bx + (f - 230) * 6) + " " +
                   std::to_string(by + (f - 230) * 3) + "\n";
-    script += "331 release " + std::to_string(bx + 600) + " " + std::to_string(by + 300) + "\n";
+    script += "332 release " + std::to_string(bx + 606) + " " + std::to_string(by + 303) + "\n";
     GameApp app(options("scenes/shaft.json", script, {"LH_Part_1_Mesh", "RH_Part_1_Mesh", "Slices", "Base"}));
     app.boot();
     std::vector<bool> phases;
     float maxTilt = 0.f;
     bool tilted = false;
+    Vec3 lastDragged(0.f);
+    float movedAfterRelease = 0.f;
     for (int frame = 1; frame <= 360; ++frame) {
         app.step();
         Json o = objects(app);
@@ -165,12 +167,16 @@ TEST_F(MechanicsScenes, AHeldScreenPushesTheShaftsToTheirPointsPartsShuffleAndTh
         // Between drag events a drag can carry the base up to one event's turn past the band.
         maxTilt = std::max({maxTilt, std::abs(signedAngle(e.x)), std::abs(signedAngle(e.y))});
         tilted = tilted || std::abs(signedAngle(e.y)) > 20.f;
-        if (frame > 331) {
-            EXPECT_LE(std::abs(signedAngle(e.x)), 40.f) << frame;
-            EXPECT_LE(std::abs(signedAngle(e.y)), 40.f) << frame;
+        if (frame == 331) {
+            lastDragged = e;
+            // The script's last drag event carries the base past the band...
+            EXPECT_GT(std::max(std::abs(signedAngle(e.x)), std::abs(signedAngle(e.y))), 40.f);
         }
+        // ...and letting go leaves it there: only a drag event snaps it back.
+        if (frame > 331) movedAfterRelease = std::max(movedAfterRelease, glm::distance(e, lastDragged));
     }
     EXPECT_TRUE(tilted);
+    EXPECT_LT(movedAfterRelease, 1e-3f) << "the base kept its tilt once let go";
     EXPECT_LT(maxTilt, 40.f + 2.f * 6.f * 0.1f * 2.f + 0.01f);
     int flips = 0;
     for (size_t i = 1; i < phases.size(); ++i) flips += phases[i] != phases[i - 1];

@@ -88,6 +88,9 @@ TEST_F(PrototypeScenes, BodiesBounceToTheirShapedHeightsMarblesShuttleAndATapLau
     std::vector<int> turns(3, 0);
     std::vector<float> lastSpeed(3, 0.f);
     float tapTop = 0.f;
+    // Shuttle2 is authored with -2: pushed back with 2 until its first contact, then on with 5.
+    int firstTurn = 0;
+    float backStart = 0.f, backEnd = 0.f;
     for (int frame = 1; frame <= 600; ++frame) {
         app.step();
         Json o = objects(app);
@@ -102,6 +105,14 @@ TEST_F(PrototypeScenes, BodiesBounceToTheirShapedHeightsMarblesShuttleAndATapLau
             const float z = position(marble).z;
             ASSERT_GT(z, 4.6f) << "between the walls";
             ASSERT_LT(z, 10.4f);
+            if (m == 1) {
+                if (frame == 1) backStart = z;
+                if (firstTurn == 0 && s != -2.f) {
+                    firstTurn = frame;
+                    EXPECT_EQ(s, 5.f);
+                }
+                if (firstTurn == 0) backEnd = z;
+            }
         }
         const float y = position(o["Tap me"][0]).y;
         if (frame < 300) {
@@ -124,6 +135,9 @@ TEST_F(PrototypeScenes, BodiesBounceToTheirShapedHeightsMarblesShuttleAndATapLau
         apex = std::max(apex, shapedY[i]);
     EXPECT_NEAR(apex, 3.28f, 0.3f);
     for (size_t m = 0; m < 3; ++m) EXPECT_GE(turns[m], 4) << "marble " << m << " shuttles";
+    // From z 6 to the near wall's face (4.65, radius 0.3) at 2 m/s^2: about a second.
+    EXPECT_NEAR(firstTurn / 60.0, 1.0, 0.15) << "its authored push lasts until it meets the near wall";
+    EXPECT_NEAR(backStart - backEnd, 6.f - 4.95f, 0.05f);
     EXPECT_GT(tapTop, 4.f) << "launched by the tap";
     Json o = objects(app);
     EXPECT_NEAR(position(o["Tap me"][0]).y, 0.45f, 0.05f) << "and back on the floor";

@@ -2,6 +2,7 @@
 // falling-apart prop, exploding group, thrown debris, detached particles and the heal/damage zone.
 
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,15 @@ TEST_F(Props, FacingPropTurnsToTheFacingPointOnlyDuringARun) {
     GameDirector::state().runInProgress = true;
     frames(1);
     EXPECT_LT(math::angle(face->transform().forward(), Vec3(0.f, 0.f, -1.f)), 0.01f) << "faces the origin";
+    // It aims at the point in height too: up, down, and off to a side.
+    for (const Vec3 point : {Vec3(0.f, 5.f, 0.f), Vec3(0.f, -3.f, 1.f), Vec3(4.f, 2.f, 5.f)}) {
+        GameDirector::state().facingPoint = point;
+        frames(1);
+        const Vec3 want = glm::normalize(point - Vec3(0.f, 0.f, 5.f));
+        EXPECT_LT(math::angle(face->transform().forward(), want), 0.01f) << point.x << " " << point.y << " " << point.z;
+    }
+    GameDirector::state().facingPoint = {0.f, 0.f, -1.f};
+    frames(1);
     GameDirector::state().facingPoint = {0.f, 0.f, 5.f};  // standing on the point: no turn, no broken rotation
     frames(1);
     EXPECT_LT(math::angle(face->transform().forward(), Vec3(0.f, 0.f, -1.f)), 0.01f);
@@ -196,24 +206,31 @@ TEST_F(Props, AnExplodingGroupFreesItsPiecesAndGoesAfterItsPieces) {
     EXPECT_FALSE(self.get());
 }
 
-TEST_F(Props, DebrisIsThrownUpWithARandomWholeSidewaysPush) {
-    for (int i = 0; i < 12; ++i) {
-        GameObject* d = object("debris", {float(i) * 3.f, 0.f, 0.f});
-        auto* rb = d->addComponent<Rigidbody>();
-        rb->setUseGravity(false);
-        d->addComponent<ThrownDebris>();
+TEST_F(Props, DebrisIsThrownUpWithARandomWholeSidewaysPushFromMinus20To19) {
+    // Enough pieces, in batches, that every whole number of the draw turns up: the pushes seen must be
+    // exactly -20 .. 19, both ends reached and nothing past them.
+    std::set<int> seen;
+    for (int batch = 0; batch < 12; ++batch) {
+        std::vector<GameObject*> pieces;
+        for (int i = 0; i < 40; ++i) {
+            GameObject* d = object("debris", {float(i) * 3.f, 0.f, 0.f});
+            d->addComponent<Rigidbody>()->setUseGravity(false);
+            d->addComponent<ThrownDebris>();
+            pieces.push_back(d);
+        }
+        frames(2);  // started in the first frame, thrown by the physics step of the second
+        for (GameObject* d : pieces) {
+            const Vec3 v = d->getComponent<Rigidbody>()->velocity();
+            EXPECT_NEAR(v.y, 75.f, 1e-3f);
+            EXPECT_EQ(v.z, 0.f);
+            ASSERT_NEAR(v.x, std::round(v.x), 1e-4f);
+            seen.insert(int(std::lround(v.x)));
+            engine.destroyImmediate(d);
+        }
     }
-    frames(2);  // started in the first frame, thrown by the physics step of the second
-    engine.forEachObject([](GameObject& o) {
-        auto* rb = o.getComponent<Rigidbody>();
-        if (!rb) return;
-        const Vec3 v = rb->velocity();
-        EXPECT_NEAR(v.y, 75.f, 1e-3f);
-        EXPECT_NEAR(v.x, std::round(v.x), 1e-4f);
-        EXPECT_GE(v.x, -20.f);
-        EXPECT_LE(v.x, 19.f);
-        EXPECT_EQ(v.z, 0.f);
-    });
+    std::set<int> all;
+    for (int k = -20; k < 20; ++k) all.insert(k);
+    EXPECT_EQ(seen, all);
 }
 
 TEST_F(Props, DetachedParticlesGoTwoSecondsAfterTheyLoseTheirParent) {
@@ -323,10 +340,15 @@ TEST_F(Zone, BothSignsShowTheSameNumber) {
 
 TEST_F(Zone, OtherLayersAreIgnoredAndTwoVisitorsShareOneTimer) {
     HealDamageZone* z = zone(true, false, 3);
-    visitor(-1.f, 0);
-    frames(30);
-    EXPECT_EQ(z->ticks(), 0u);
-    EXPECT_EQ(z->timer, 0.f);
+    // Below and above the visitors' layer, next to it and at both ends of the range.
+    for (int layer : {0, 1, 8, 10, 11, 31}) {
+        GameObject* v = visitor(-1.f, layer);
+        frames(30);
+        EXPECT_EQ(z->ticks(), 0u) << "layer " << layer;
+        EXPECT_EQ(z->timer, 0.f) << "layer " << layer;
+        EXPECT_TRUE(shown().empty()) << "layer " << layer;
+        engine.destroyImmediate(v);
+    }
     visitor(1.f);
     visitor(0.5f);
     frames(8);  // the enter, then seven steps of two stays each: 14 stays

@@ -170,6 +170,37 @@ TEST_F(LaserTest, HealthRulesAtTheEdges) {
     EXPECT_EQ(engine.contentErrorCount(), 0u);
 }
 
+TEST_F(LaserTest, ATargetActivatedAgainAfterItsDeathTakesDamageAndExplodesAgain) {
+    Health* board = target("Board", {0.f, 1.f, 10.f}, 500.f);
+    GameObject* effect = engine.createTemplateObject("Blast");
+    board->gameObject().getComponent<Explosion>()->explosionEffect = effect;
+    start();
+    auto blasts = [&] {
+        int n = 0;
+        engine.forEachObject([&](GameObject& o) { n += o.name == "Blast" && !o.isTemplate(); });
+        return n;
+    };
+    board->decreaseHealth(600.f);
+    ASSERT_TRUE(board->dead);
+    EXPECT_EQ(blasts(), 1);
+    board->decreaseHealth(10.f);
+    EXPECT_FLOAT_EQ(board->currentHealth, -100.f) << "lying dead it takes nothing";
+    seconds(2.1);
+    EXPECT_EQ(blasts(), 0);
+
+    // Content brings it back: it is not refilled, and the next shot's figure comes off what it had left.
+    board->gameObject().setActive(true);
+    EXPECT_FALSE(board->dead);
+    press();
+    std::vector<Shown> now = shown();
+    auto it = std::find_if(now.begin(), now.end(), [](const Shown& t) { return t.at.z == 9.5f; });
+    ASSERT_NE(it, now.end()) << "hit again";
+    EXPECT_FLOAT_EQ(board->currentHealth, -100.f - std::stof(it->text));
+    EXPECT_TRUE(board->dead) << "at 0 or below it dies again";
+    EXPECT_FALSE(board->gameObject().activeSelf());
+    EXPECT_EQ(blasts(), 1) << "and explodes again";
+}
+
 TEST_F(LaserTest, AMissDrawsTheFullLengthAndSaysSoAtTheShooterAndHitsWithoutHealthStillShowAFigure) {
     shooter->transform().setPosition({2.f, 0.f, 0.f});
     start();
@@ -254,6 +285,70 @@ TEST_F(LaserTest, TheBodyWalksWithTheAxesTurnsWithThePointerAndSoundsOnItsContac
     EXPECT_TRUE(clipsPlaying().empty()) << "another layer is silent";
     walk->onCollisionEnter(contact(*wallOn8));
     EXPECT_EQ(clipsPlaying(), std::vector<std::string>{"clip3"});
+}
+
+// The walking body against a static bumper 0.4 deep whose near face is at z = -2.3: it stops there
+// (its own box is 0.4 deep, so its origin rests at -2.1), sounds once, and slides along it sideways.
+TEST_F(LaserTest, TheWalkStopsAtWhatDoesNotGiveWaySlidesAlongItAndShovesLooseBodies) {
+    floor();
+    GameObject* bumper = object("Bumper", {0.f, 0.4f, -2.5f});
+    bumper->layer = 8;
+    bumper->addComponent<BoxCollider>()->setSize({30.f, 0.8f, 0.4f});
+    GameObject* o = object("Walker", {0.f, 0.f, 0.f});
+    auto* box = o->addComponent<BoxCollider>();
+    box->setSize({0.6f, 1.8f, 0.4f});
+    box->setCenter({0.f, 0.9f, 0.f});
+    box->setFriction(0.f);  // as the demo's shooter: no rubbing along the walls it slides on
+    auto* body = o->addComponent<Rigidbody>();
+    body->setMass(60.f);
+    body->setConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* walk = o->addComponent<ShooterMovement>();
+    walk->speed = 4.f;
+    start();
+    frames(10);  // settle on the floor
+
+    struct Walked {
+        float deepest = 0.f;  // z reached at most
+        int sounds = 0;       // contact sounds begun
+    };
+    auto walkFor = [&](double s) {
+        Walked w;
+        size_t playing = 0;
+        for (int f = 0; f < int(s * 60); ++f) {
+            frames(1);
+            w.deepest = std::min(w.deepest, o->transform().position().z);
+            const std::vector<std::string> now = clipsPlaying();
+            const size_t n = size_t(std::count(now.begin(), now.end(), "clip3"));
+            if (n > playing) w.sounds += int(n - playing);
+            playing = n;
+        }
+        return w;
+    };
+    input.queue().queueKeyDown(Key::S);
+    Walked back = walkFor(2.0);
+    EXPECT_GT(back.deepest, -2.1f - 0.1f) << "never more than a step's walk into it";
+    EXPECT_NEAR(o->transform().position().z, -2.1f, 0.02f) << "and at rest against its face";
+    EXPECT_EQ(back.sounds, 1) << "one contact, held";
+
+    // Along it: the part of the walk into the bumper is given up, the sideways part is kept.
+    input.queue().queueKeyDown(Key::D);
+    Walked along = walkFor(0.5);  // the key's axis ramps up
+    const float x0 = o->transform().position().x;
+    along = walkFor(0.5);
+    EXPECT_NEAR(o->transform().position().x - x0, 2.f, 0.1f) << "(h, 0, v): full speed on each axis";
+    EXPECT_GT(along.deepest, -2.1f - 0.02f);
+    EXPECT_EQ(along.sounds, 0);
+    input.queue().queueKeyUp(Key::S);
+    input.queue().queueKeyUp(Key::D);
+    frames(5);
+
+    // A loose crate in the way is shoved along, not treated as a wall.
+    Rigidbody* crate = ball("Crate", o->transform().position() + Vec3(0.f, 0.5f, 1.5f), 5.f);
+    frames(10);
+    const float crateZ = crate->transform().position().z;
+    input.queue().queueKeyDown(Key::W);
+    walkFor(1.5);
+    EXPECT_GT(crate->transform().position().z, crateZ + 2.f);
 }
 
 TEST_F(LaserTest, TheManagerIsTheLastCreatedAndAnIndexOutsideItsTableIsAContentError) {

@@ -93,17 +93,23 @@ TEST_F(RunnerTest, BoxCountsDownPerHammerContactAndGoesAtTheEndOfTheFrameItReach
     EXPECT_TRUE(engine.log().contains("myCollider Hammer"));
 }
 
-TEST_F(RunnerTest, BoxesAuthoredWithZeroGoAtOnceAndOnesWithoutANumberStay) {
+TEST_F(RunnerTest, BoxesAuthoredWithZeroOrWithoutANumberGoInTheirFirstFrame) {
     NumberedBox* zero = box("0");
     zero->gameObject().name = "Zero";
     NumberedBox* bad = box("ten");
     bad->gameObject().name = "Bad";
+    Handle<TextMesh> badLabel = bad->valueLabel;
     start();
-    frames(3);
-    EXPECT_EQ(engine.find("Zero"), nullptr);
-    ASSERT_NE(engine.find("Bad"), nullptr) << "a label that is not a number is a content error, not a broken box";
-    EXPECT_EQ(bad->valueLabel->text, "ten");
+    EXPECT_EQ(bad->strength, 0) << "a label that is not a number reads as strength 0";
     EXPECT_EQ(engine.contentErrorCount(), 1u);
+    EXPECT_TRUE(engine.log().contains("box label \"ten\" is not a whole number"));
+    bad->update();
+    EXPECT_EQ(badLabel->text, "0") << "its first frame shows what is left";
+    EXPECT_TRUE(bad->gameObject().destroyRequested());
+    frames(1);
+    EXPECT_EQ(engine.find("Zero"), nullptr);
+    EXPECT_EQ(engine.find("Bad"), nullptr);
+    EXPECT_EQ(engine.contentErrorCount(), 1u) << "one error, at start";
 }
 
 TEST_F(RunnerTest, RunsOnlyDuringARunAndUntilTheFirstBox) {

@@ -131,7 +131,7 @@ TEST_F(TiltTest, DragsTurnTheBaseAboutWorldUpAndLeftAndSnapBackFromOutsideTheBan
     }
 }
 
-TEST_F(TiltTest, ABaseLeftOutsideTheBandByTheLastDragSnapsBackWhenLetGo) {
+TEST_F(TiltTest, ABaseLeftOutsideTheBandKeepsItsTiltUntilTheNextDragEvent) {
     start();
     GameDirector::state().runInProgress = true;
     input.queue().queueMove(at.x, at.y);
@@ -139,7 +139,13 @@ TEST_F(TiltTest, ABaseLeftOutsideTheBandByTheLastDragSnapsBackWhenLetGo) {
     base->transform().setEulerAngles({0, 35, 0});
     drag(50.f, 0.f);
     EXPECT_NEAR(base->transform().eulerAngles().y, 45.f, 1e-3f);
+    // Letting go, time passing and the next touch leave it where the last drag put it.
     tilt->onPointerUp();
+    frames(30);
+    tilt->onPointerDown();
+    EXPECT_NEAR(base->transform().eulerAngles().y, 45.f, 1e-3f);
+    // The next drag event snaps it back instead of turning it.
+    drag(50.f, 0.f);
     EXPECT_NEAR(base->transform().eulerAngles().y, 39.f, 1e-3f);
 }
 
