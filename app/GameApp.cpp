@@ -16,6 +16,7 @@
 #include "platform/content/CheckedContent.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/core/AppFocus.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -213,6 +214,17 @@ bool GameApp::step() {
     }
     engine_->frame(stopped ? 0.0 : autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
+    if (const std::string& late = engine_->lateContentError(); !late.empty()) {
+        // A level left for its first use did not build: the record that let it wait was wrong (forged,
+        // or the file changed since start-up). The game stops as on a start-up error, and the record
+        // goes, so the next start-up loads everything and reports the error there.
+        if (checkedContent_) {
+            std::error_code ec;
+            std::filesystem::remove(checkedContent_->file(), ec);
+        }
+        log_->error("content error: " + late);
+        throw ContentLoadError(late);
+    }
     if (window_) window_->swap();
     return true;
 }

@@ -192,6 +192,10 @@ bool Engine::buildDeferredTemplate(const GameObject& placeholder) {
         deferredTemplates_.erase(deferredTemplates_.begin() + long(i));
         try {
             build(const_cast<GameObject&>(placeholder));
+        } catch (const std::exception& e) {
+            deferredTemplates_.push_back({const_cast<GameObject*>(&placeholder), std::move(build)});
+            if (lateContentError_.empty()) lateContentError_ = e.what();
+            throw;
         } catch (...) {
             deferredTemplates_.push_back({const_cast<GameObject*>(&placeholder), std::move(build)});
             throw;

@@ -92,6 +92,10 @@ public:
     void deferTemplate(GameObject& placeholder, std::function<void(GameObject&)> build);
     // Builds it now if it waits; true if it did.
     bool buildDeferredTemplate(const GameObject& placeholder);
+    // The first error of a build left for later, or empty. Content that failed to build when first used
+    // is as broken as content that fails at start-up: the game stops on it (the frame's handlers only
+    // log what they catch).
+    const std::string& lateContentError() const { return lateContentError_; }
     bool templateDeferred(const GameObject& placeholder) const;
     // Forgets every waiting build (their loader is going away); the placeholders stay empty.
     void dropDeferredTemplates() { deferredTemplates_.clear(); }
@@ -229,6 +233,7 @@ private:
         std::function<void(GameObject&)> build;
     };
     std::vector<DeferredTemplate> deferredTemplates_;
+    std::string lateContentError_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // scene objects
     // Apart, so that templates built late (see deferTemplate) leave the scene objects' order as it
     // would have been: objects_ is swap-removed, and find() and the like go by its order.

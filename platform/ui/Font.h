@@ -109,6 +109,8 @@ private:
     void computePendingFields() const;
     void readFieldCache() const;
     void writeFieldCache() const;
+    // The size of a glyph's field as the font makes it; false for a glyph the font lacks or that has none.
+    bool fieldSize(int glyphIndex, int& w, int& h) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
