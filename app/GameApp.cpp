@@ -70,6 +70,10 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
         options_.audioDevice = options_.headlessAudio;
         if (options_.screenshot.empty() && options_.contactSheet.empty()) options_.render = false;
     }
+    if (options_.autoPlayerCopy) {
+        options_.audioDevice = false;  // its mixer thread would hold the audio feed's lock in every copy
+        options_.headlessAudio = false;
+    }
 }
 
 GameApp::~GameApp() {
@@ -95,13 +99,14 @@ void GameApp::boot() {
     std::filesystem::create_directories(options_.dataDir, ec);
     log_ = std::make_unique<Log>();
     log_->setEcho(options_.echoLog);
-    log_->openFile(options_.dataDir / "numberball.log");
+    if (!options_.autoPlayerCopy) log_->openFile(options_.dataDir / "numberball.log");
     clock_ = std::make_unique<LocalClock>();
     if (options_.fixedClock) clock_->setFixed(*options_.fixedClock);
     random_ = std::make_unique<Random>(options_.seed);
     settings_ = std::make_unique<Settings>(options_.dataDir / "settings.json", log_.get());
     if (options_.startLevel > 0) settings_->setInt("LEVEL_INDEX", options_.startLevel);
     analytics_ = std::make_unique<Analytics>(log_.get(), clock_.get());
+    if (options_.autoPlayerCopy) analytics_->keepInMemory();  // no writer thread, no file
     // The director initialises it at start-up, in the data directory beside the settings file.
 
     // A headless run draws offscreen (the window asks SDL for that driver itself) and plays into the
@@ -151,13 +156,17 @@ void GameApp::boot() {
     engine_->addSystems({input_.get(), physics_.get(), renderer_.get(), audio_.get(), ui_.get(), settingsFlush_.get()});
 
     // Glyph fields a drawing run computes are kept beside the record of checked content.
-    std::filesystem::create_directories(options_.dataDir / "cache", ec);
-    Font::setFieldCache(options_.dataDir / "cache", CheckedContent::thisProgramKey());
+    if (!options_.autoPlayerCopy) {
+        std::filesystem::create_directories(options_.dataDir / "cache", ec);
+        Font::setFieldCache(options_.dataDir / "cache", CheckedContent::thisProgramKey());
+    } else {
+        Font::setFieldCache({}, {});
+    }
     registerAllComponents();
     resetGameClassState();
     loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
-    if (options_.onContentError) {
-        loader_->recordOrigins();
+    if (options_.onContentError || options_.autoPlayerCopy) {
+        if (options_.onContentError) loader_->recordOrigins();
         engine_->setContentErrorListener(options_.onContentError);
     } else {
         // Content that loaded without an error from these very files may be built when first used (a

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -107,9 +108,34 @@ void Log::write(Level level, std::string_view message) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
     }
-    if (fd_ >= 0) writeAll(fd_, timestamp() + ' ' + line + '\n');
+    if (fd_ >= 0) {
+        reopenIfRemoved();
+        if (fd_ >= 0) writeAll(fd_, timestamp() + ' ' + line + '\n');
+    }
     entries_.push_back({level, std::move(line)});
     while (entries_.size() > keep_) entries_.pop_front();
+}
+
+void Log::reopenIfRemoved() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || st.st_nlink > 0) return;
+    // Unlinked (the data folder deleted): what goes on being written there is lost. Start a new file.
+    ::close(fd_);
+    std::error_code ec;
+    if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    std::string notice;
+    Level level = Level::Warn;
+    if (fd_ >= 0) {
+        notice = "[warn] the log file " + path_.string() + " was removed while the game ran; this is a new one";
+        writeAll(fd_, timestamp() + ' ' + notice + '\n');
+    } else {
+        level = Level::Error;
+        notice = "[error] the log file " + path_.string() + " was removed and cannot be made again: " +
+                 std::strerror(errno) + "; the log goes on without a file";
+    }
+    if (echo_) std::fprintf(stderr, "%s\n", notice.c_str());
+    entries_.push_back({level, std::move(notice)});
 }
 
 bool Log::openFile(const std::filesystem::path& path) {
@@ -121,6 +147,7 @@ bool Log::openFile(const std::filesystem::path& path) {
         if (fd_ >= 0) ::close(fd_);
         // Appending never follows a link: a planted link must not make the game write to its target.
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+        path_ = path;
         if (fd_ >= 0) return true;
         err = errno;
     }

@@ -30,7 +30,8 @@ public:
 
     // Appends to `path` from now on, creating its directory. Returns false (and says why on stderr and in
     // memory) if the file cannot be opened; logging goes on without it. A symbolic link at `path` is
-    // refused, never appended through.
+    // refused, never appended through. A file removed while the game runs (its folder deleted) is made
+    // again at the next line, and the new file and the kept lines say so.
     bool openFile(const std::filesystem::path& path);
     void closeFile();
 
@@ -60,6 +61,9 @@ private:
     bool echo_ = true;
     std::deque<Entry> entries_;
     int fd_ = -1;
+    std::filesystem::path path_;  // of the open file
+    bool reopenFailed_ = false;   // said once
+    void reopenIfRemoved();       // with the lock held
 };
 
 }  // namespace nb
