@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <poll.h>
@@ -24,6 +23,7 @@
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/services/Log.h"
+#include "platform/services/RegularFile.h"
 #include "platform/storage/Settings.h"
 
 namespace nb {
@@ -546,10 +546,8 @@ int proveLevels(const AppOptions& options, int levels, const std::string& diffic
     }
     std::cout << (count - failures) << " of " << count << " levels completed by the auto-player\n";
     if (!difficultyFile.empty()) {
-        std::ofstream out(difficultyFile);
-        out << table.dump(1) << "\n";
-        if (!out) {
-            std::cerr << "could not write " << difficultyFile << "\n";
+        if (std::string err = replaceFileDurably(difficultyFile, table.dump(1) + "\n"); !err.empty()) {
+            std::cerr << "could not write the difficulty figures: " << err << "\n";
             return 1;
         }
     }

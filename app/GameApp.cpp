@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -29,6 +28,7 @@
 #include "platform/services/LocalDate.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
+#include "platform/services/RegularFile.h"
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
 #include "platform/storage/SettingsFlush.h"
@@ -282,9 +282,8 @@ int GameApp::run() {
     settings_->flush();
     analytics_->flush();
     if (!options_.dumpState.empty()) {
-        std::ofstream out(options_.dumpState);
-        out << dumpState().dump(2) << "\n";
-        if (!out) log_->error("could not write the state dump " + options_.dumpState.string());
+        if (std::string err = replaceFileDurably(options_.dumpState, dumpState().dump(2) + "\n"); !err.empty())
+            log_->error("could not write the state dump: " + err);
     }
     if (options_.headless) std::cout << summary();
     return 0;

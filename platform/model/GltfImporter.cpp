@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <stb/stb_image.h>
+#include <stb_image.h>
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

@@ -30,7 +30,7 @@ public:
     static constexpr size_t kMaxJsonValues = 2000000;    // numbers, strings, objects ... of the JSON
     static constexpr int kMaxJsonDepth = 64;
     static constexpr int kMaxImageSide = 8192;
-    static constexpr size_t kMaxPixels = 32u << 20;      // of all its images
+    static constexpr size_t kMaxPixels = 16u << 20;      // of all its images (4096 x 4096)
     static constexpr size_t kMaxDecodedBytes = 256u << 20;  // vertex, index, key and blend-shape data built
 
     // `path` as content wrote it; `ctx` resolves it and reports errors.

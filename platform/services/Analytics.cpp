@@ -174,7 +174,8 @@ void Analytics::writeBatch(const std::vector<Event>& batch) {
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
         // Appended through no link: a planted link must not make the game write to its target.
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Read too: the last byte tells whether a line was left torn.
+        const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             const int err = errno;
             reportFailure("cannot open " + file_.string() + ": " +

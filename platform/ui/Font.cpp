@@ -235,6 +235,7 @@ void Font::computePendingFields() const {
         int w = 0, h = 0, xoff = 0, yoff = 0;
         unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, p.glyphIndex, kSpread, kOnEdge,
                                                float(kOnEdge) / kSpread, &w, &h, &xoff, &yoff);
+        ++fieldsComputed_;
         if (!sdf) continue;
         put(sdf, w, h);
         if (!cacheFile_.empty() && w > 0 && h > 0) {
@@ -296,6 +297,7 @@ void Font::readFieldCache() const {
         int w = 0, h = 0, xoff = 0, yoff = 0;
         unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, index, kSpread, kOnEdge,
                                                float(kOnEdge) / kSpread, &w, &h, &xoff, &yoff);
+        ++fieldsComputed_;
         const bool same = sdf && w == f.w && h == f.h && std::memcmp(sdf, f.pixels.data(), f.pixels.size()) == 0;
         if (sdf) stbtt_FreeSDF(sdf, nullptr);
         if (!same) {
