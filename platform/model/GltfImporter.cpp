@@ -69,7 +69,10 @@ bool bridgeExists(const std::string& path, void* user) {
     auto* b = static_cast<FsBridge*>(user);
     try {
         std::error_code ec;
-        return std::filesystem::is_regular_file(b->ctx->resolvePath(path), ec);
+        const auto st = std::filesystem::status(b->ctx->resolvePath(path), ec);
+        if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+            b->lastError = "\"" + path + "\" is not a regular file";
+        return std::filesystem::is_regular_file(st);
     } catch (const ContentLoadError& e) {
         b->lastError = e.what();
         return false;
@@ -149,6 +152,7 @@ std::string checkGlb(const std::vector<unsigned char>& bytes, std::string_view& 
         return "the header gives a length of " + std::to_string(u32(8)) + " bytes, the file has " +
                std::to_string(bytes.size());
     size_t at = 12;
+    bool haveJson = false;
     for (int chunk = 0; at < bytes.size(); ++chunk) {
         const std::string which = "chunk " + std::to_string(chunk) + " at byte " + std::to_string(at);
         if (bytes.size() - at < 8) return which + ": its 8-byte header is cut short";
@@ -160,12 +164,13 @@ std::string checkGlb(const std::vector<unsigned char>& bytes, std::string_view& 
         if (chunk == 0) {
             if (type != 0x4E4F534Au) return which + " is not the JSON chunk";
             json = std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 8), length);
+            haveJson = true;
         } else if (chunk == 1 && type != 0x004E4942u) {
             return which + " is not a BIN chunk (other chunks are not read)";
         }
         at += 8 + length;
     }
-    if (json.data() == nullptr) return "the file has no JSON chunk";
+    if (!haveJson) return "the file has no JSON chunk";
     return {};
 }
 
