@@ -185,6 +185,21 @@ void GameApp::boot() {
     setFrameRateReadoutShown(*engine_, options_.showFps);
     engine_->startPending();
     booted_ = true;
+    stopOnLateContentError();  // a level built by a start handler
+}
+
+void GameApp::stopOnLateContentError() {
+    const std::string& late = engine_->lateContentError();
+    if (late.empty()) return;
+    // A level left for its first use did not build: the record that let it wait was wrong (forged, or
+    // the file changed since start-up). The game stops as on a start-up error, and the record goes, so
+    // the next start-up loads everything and reports the error there.
+    if (checkedContent_) {
+        std::error_code ec;
+        std::filesystem::remove(checkedContent_->file(), ec);
+    }
+    log_->error("content error: " + late);
+    throw ContentLoadError(late);
 }
 
 void GameApp::setAutoPlans(std::vector<std::vector<int>> plans) {
@@ -223,17 +238,7 @@ bool GameApp::step() {
     }
     engine_->frame(stopped ? 0.0 : autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
-    if (const std::string& late = engine_->lateContentError(); !late.empty()) {
-        // A level left for its first use did not build: the record that let it wait was wrong (forged,
-        // or the file changed since start-up). The game stops as on a start-up error, and the record
-        // goes, so the next start-up loads everything and reports the error there.
-        if (checkedContent_) {
-            std::error_code ec;
-            std::filesystem::remove(checkedContent_->file(), ec);
-        }
-        log_->error("content error: " + late);
-        throw ContentLoadError(late);
-    }
+    stopOnLateContentError();
     if (window_) window_->swap();
     return true;
 }

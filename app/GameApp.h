@@ -72,7 +72,8 @@ public:
 
     // Sets up services and systems and loads the scene. Throws ContentLoadError with a clear message.
     void boot();
-    // One frame. False when the window was closed.
+    // One frame. False when the window was closed. Throws ContentLoadError when content left for its
+    // first use fails to build (as boot() does for content loaded at start-up).
     bool step();
     // The whole run as the command line asked. Returns the process exit code.
     int run();
@@ -106,6 +107,7 @@ public:
     static std::filesystem::path findContentDir();
 
 private:
+    void stopOnLateContentError();  // throws ContentLoadError
     AppOptions options_;
     std::unique_ptr<Log> log_;
     std::unique_ptr<LocalClock> clock_;
