@@ -112,8 +112,7 @@ std::optional<std::string> forkTry(GameApp& app, InChild&& inChild) {
         ::close(fds[0]);
         if (timedOut) ::kill(pid, SIGKILL);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         if (!timedOut && !out.empty() && out.back() == '\n') {
             out.pop_back();
             return out;
@@ -690,8 +689,7 @@ private:
         if (twin_ < 0) return;
         ::kill(-twin_, SIGKILL);
         ::kill(twin_, SIGKILL);
-        while (::waitpid(twin_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(twin_, nullptr, 0) < 0 && errno == EINTR) {}
         twin_ = -1;
     }
     int planFd_, pacingFd_;

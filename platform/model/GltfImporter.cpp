@@ -146,7 +146,8 @@ std::string checkGlb(const std::vector<unsigned char>& bytes, std::string_view& 
         std::memcpy(&v, bytes.data() + at, 4);
         return v;  // little-endian, as the format and every platform the game runs on
     };
-    if (bytes.size() < 12) return "a binary glTF file has a 12-byte header, the file has " + std::to_string(bytes.size());
+    if (bytes.size() < 12)
+        return "a binary glTF file has a 12-byte header, the file has " + std::to_string(bytes.size());
     if (u32(4) != 2) return "binary glTF version " + std::to_string(u32(4)) + " (this reader reads version 2)";
     if (u32(8) != bytes.size())
         return "the header gives a length of " + std::to_string(u32(8)) + " bytes, the file has " +

@@ -23,14 +23,14 @@ class Model;
 class GltfImporter {
 public:
     static constexpr size_t kMaxFileBytes = 32u << 20;
-    static constexpr size_t kMaxReadBytes = 64u << 20;   // the model and its buffers and images together
-    static constexpr size_t kMaxNodes = 200000;          // the content loader's object budget
-    static constexpr int kMaxNodeDepth = 64;             // the content loader's nesting limit
-    static constexpr size_t kMaxParts = 16384;           // meshes, materials, accessors, ... each, and in all
-    static constexpr size_t kMaxJsonValues = 2000000;    // numbers, strings, objects ... of the JSON
+    static constexpr size_t kMaxReadBytes = 64u << 20;  // the model and its buffers and images together
+    static constexpr size_t kMaxNodes = 200000;         // the content loader's object budget
+    static constexpr int kMaxNodeDepth = 64;            // the content loader's nesting limit
+    static constexpr size_t kMaxParts = 16384;          // meshes, materials, accessors, ... each, and in all
+    static constexpr size_t kMaxJsonValues = 2000000;   // numbers, strings, objects ... of the JSON
     static constexpr int kMaxJsonDepth = 64;
     static constexpr int kMaxImageSide = 8192;
-    static constexpr size_t kMaxPixels = 16u << 20;      // of all its images (4096 x 4096)
+    static constexpr size_t kMaxPixels = 16u << 20;         // of all its images (4096 x 4096)
     static constexpr size_t kMaxDecodedBytes = 256u << 20;  // vertex, index, key and blend-shape data built
 
     // `path` as content wrote it; `ctx` resolves it and reports errors.

@@ -131,8 +131,8 @@ void Log::reopenIfRemoved() {
         writeAll(fd_, timestamp() + ' ' + notice + '\n');
     } else {
         level = Level::Error;
-        notice = "[error] the log file " + path_.string() + " was removed and cannot be made again: " +
-                 std::strerror(errno) + "; the log goes on without a file";
+        notice = "[error] the log file " + path_.string() +
+                 " was removed and cannot be made again: " + std::strerror(errno) + "; the log goes on without a file";
     }
     if (echo_) std::fprintf(stderr, "%s\n", notice.c_str());
     entries_.push_back({level, std::move(notice)});

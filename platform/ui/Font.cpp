@@ -295,8 +295,8 @@ void Font::readFieldCache() const {
         const int index = candidates[size_t(std::random_device{}()) % candidates.size()];
         const CachedField& f = fields[index];
         int w = 0, h = 0, xoff = 0, yoff = 0;
-        unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, index, kSpread, kOnEdge,
-                                               float(kOnEdge) / kSpread, &w, &h, &xoff, &yoff);
+        unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, index, kSpread, kOnEdge, float(kOnEdge) / kSpread,
+                                               &w, &h, &xoff, &yoff);
         ++fieldsComputed_;
         const bool same = sdf && w == f.w && h == f.h && std::memcmp(sdf, f.pixels.data(), f.pixels.size()) == 0;
         if (sdf) stbtt_FreeSDF(sdf, nullptr);

@@ -52,7 +52,8 @@ TEST(ForkCopy, IsMadeOnlyOfAProcessRunningOneThreadAndIsCutOffFromItsStreams) {
     const pid_t pid = forkCopy(&why);
     ASSERT_GE(pid, 0) << why;
     if (pid == 0) {
-        struct stat out {}, null {};
+        struct stat out {
+        }, null{};
         const bool toNull = ::fstat(1, &out) == 0 && ::stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev &&
                             S_ISCHR(out.st_mode) && ::fstat(2, &out) == 0 && out.st_rdev == null.st_rdev;
         ::_exit(toNull ? 0 : 1);
@@ -101,7 +102,8 @@ GameRun runGame(const std::vector<std::string>& args, const std::vector<std::str
     ::close(out[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             r.timedOut = true;
             break;
@@ -120,8 +122,7 @@ GameRun runGame(const std::vector<std::string>& args, const std::vector<std::str
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     // What is left: adopted orphans, given a moment to go (a copy dies with its maker).
     for (int i = 0; i < 200; ++i) {
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
         r.leftBehind = 0;
         for (const auto& e : fs::directory_iterator("/proc")) {
             std::ifstream stat(e.path() / "stat");
@@ -164,7 +165,7 @@ TEST(LiveAutoPlay, OnlyTheGameOpensThePlayersSettings) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, data.c_str(), IN_OPEN), 0);
     const GameRun r = runGame({"--headless", "--autoplay", "--frames", "1500", "--data-dir", data.string()},
-                          {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen"}, 300);
+                              {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen"}, 300);
     EXPECT_FALSE(r.timedOut) << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out;
     int opened = 0;
@@ -187,7 +188,7 @@ TEST(LiveAutoPlay, OnlyTheGameOpensThePlayersSettings) {
     const int watch2 = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(::inotify_add_watch(watch2, data.c_str(), IN_OPEN), 0);
     const GameRun again = runGame({"--headless", "--autoplay", "--frames", "600", "--data-dir", data.string()},
-                              {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen"}, 300);
+                                  {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen"}, 300);
     EXPECT_EQ(again.exitCode, 0) << again.out;
     opened = 0;
     for (ssize_t n; (n = ::read(watch2, buf, sizeof buf)) > 0;)
@@ -204,11 +205,11 @@ TEST(LiveAutoPlay, OnlyTheGameOpensThePlayersSettings) {
 // device) and end with the game, leaving nothing running and no one holding its output.
 TEST(LiveAutoPlay, WithTheAudioDeviceItEndsAndLeavesNothingRunning) {
     const ScratchDir scratch("nb-autoplay-test");
-    const GameRun r = runGame({"--headless", "--audio", "--autoplay", "--frames", "900", "--data-dir",
-                           (scratch.path() / "data").string()},
-                          {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIODELAY=0",
-                           "SDL_DISKAUDIOFILE=" + (scratch.path() / "audio.raw").string(), "SDL_VIDEODRIVER=offscreen"},
-                          300);
+    const GameRun r = runGame(
+        {"--headless", "--audio", "--autoplay", "--frames", "900", "--data-dir", (scratch.path() / "data").string()},
+        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIODELAY=0", "SDL_DISKAUDIOFILE=" + (scratch.path() / "audio.raw").string(),
+         "SDL_VIDEODRIVER=offscreen"},
+        300);
     EXPECT_FALSE(r.timedOut) << "the run hung:\n" << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("completed 1"), std::string::npos) << "the auto-player played:\n" << r.out;

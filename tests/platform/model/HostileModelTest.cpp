@@ -81,8 +81,8 @@ protected:
 
     // Places the model in a scene (`scene` given: that scene) and returns the content error.
     std::string placeError(const std::string& model, const std::string& scene = "") {
-        put(content() / "s.json", scene.empty() ? R"({"objects": [{"name": "Placed", "model": ")" + model + R"("}]})"
-                                                : scene);
+        put(content() / "s.json",
+            scene.empty() ? R"({"objects": [{"name": "Placed", "model": ")" + model + R"("}]})" : scene);
         try {
             ContentLoader loader(engine, content());
             loader.loadScene("s.json");
@@ -182,8 +182,8 @@ TEST_F(HostileModel, WhatAModelDeclaresIsCheckedAgainstBudgetsBeforeItIsBuilt) {
          "more than 16384 materials"},
         {"JSON nested past the limit",
          [](const fs::path& d) {
-             put(d / "m.gltf", R"({"asset": {"version": "2.0"}, "extras": )" + std::string(100, '[') +
-                                   std::string(100, ']') + "}");
+             put(d / "m.gltf",
+                 R"({"asset": {"version": "2.0"}, "extras": )" + std::string(100, '[') + std::string(100, ']') + "}");
              return std::string("m.gltf");
          },
          "nested more than 64 deep"},
@@ -193,7 +193,9 @@ TEST_F(HostileModel, WhatAModelDeclaresIsCheckedAgainstBudgetsBeforeItIsBuilt) {
              std::string png;
              const unsigned char pixel[1] = {128};
              stbi_write_png_to_func(
-                 [](void* c, void* data, int size) { static_cast<std::string*>(c)->append(static_cast<char*>(data), size_t(size)); },
+                 [](void* c, void* data, int size) {
+                     static_cast<std::string*>(c)->append(static_cast<char*>(data), size_t(size));
+                 },
                  &png, 1, 1, 1, pixel, 1);
              for (size_t at : {size_t(16), size_t(20)}) {  // the IHDR's width and height, big-endian
                  const uint32_t big = 20000;
@@ -294,8 +296,7 @@ TEST_F(HostileModel, ModelFilesAreReadWithTheCheckedReader) {
         {"a FIFO named as its buffer",
          [](const fs::path& d) {
              ::mkfifo((d / "pipe.bin").c_str(), 0644);
-             put(d / "m.gltf",
-                 R"({"asset": {"version": "2.0"}, "buffers": [{"uri": "pipe.bin", "byteLength": 4}]})");
+             put(d / "m.gltf", R"({"asset": {"version": "2.0"}, "buffers": [{"uri": "pipe.bin", "byteLength": 4}]})");
              return std::string("m.gltf");
          },
          "pipe.bin"},

@@ -223,7 +223,8 @@ TEST_F(ModelImport, FaultyFilesGiveErrorsNamingTheFileAndTheFault) {
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
         EXPECT_NE(error.find("s.json: /objects/0/model"), std::string::npos) << c.name << ": " << error;
     }
-    EXPECT_NE(loadError("nothing.glb").find("model file \"nothing.glb\": cannot read the file: it does not exist"), std::string::npos);
+    EXPECT_NE(loadError("nothing.glb").find("model file \"nothing.glb\": cannot read the file: it does not exist"),
+              std::string::npos);
     std::ofstream(dir / "junk.glb") << "glTF but not really";
     EXPECT_NE(loadError("junk.glb").find("not a readable glTF file"), std::string::npos) << loadError("junk.glb");
     gltf.skinnedTriangle();

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
-#include <string>
 #include <vector>
 
 #include "platform/services/Analytics.h"

@@ -454,9 +454,7 @@ void killWhileSaving(int rounds, uint32_t seed, Save saveForever, Check check) {
     }
 }
 
-void saved(int fd) {
-    [[maybe_unused]] const ssize_t ignored = ::write(fd, "s", 1);
-}
+void saved(int fd) { [[maybe_unused]] const ssize_t ignored = ::write(fd, "s", 1); }
 
 // The next load sees one whole save: all keys from the same round, never older than before.
 TEST_F(SettingsTest, SurvivesBeingKilledWhileSaving) {

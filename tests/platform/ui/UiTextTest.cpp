@@ -188,23 +188,28 @@ TEST(UiFont, AGlyphCacheWithAFittingChecksumButWrongFieldsIsNotUsed) {
         const char* what;
         Forge forge;
     } forgeries[] = {
-        {"every field blank", [](std::vector<Field>& fs) {
+        {"every field blank",
+         [](std::vector<Field>& fs) {
              for (Field& f : fs) f.pixels.assign(f.pixels.size(), '\0');
          }},
-        {"every field solid", [](std::vector<Field>& fs) {
+        {"every field solid",
+         [](std::vector<Field>& fs) {
              for (Field& f : fs) f.pixels.assign(f.pixels.size(), char(0xFF));
          }},
-        {"fields under each other's glyphs", [](std::vector<Field>& fs) {
+        {"fields under each other's glyphs",
+         [](std::vector<Field>& fs) {
              for (size_t i = 0; i + 1 < fs.size(); i += 2) std::swap(fs[i].index, fs[i + 1].index);
          }},
-        {"a field one pixel wider than the font makes it", [](std::vector<Field>& fs) {
+        {"a field one pixel wider than the font makes it",
+         [](std::vector<Field>& fs) {
              Field& f = fs.back();
              std::string wider;
              for (int y = 0; y < f.h; ++y) wider += f.pixels.substr(size_t(y * f.w), size_t(f.w)) + '\0';
              f.pixels = wider;
              ++f.w;
          }},
-        {"a glyph the font does not have", [](std::vector<Field>& fs) {
+        {"a glyph the font does not have",
+         [](std::vector<Field>& fs) {
              Field extra = fs.back();
              extra.index = 1 << 20;
              fs.push_back(extra);
@@ -297,8 +302,13 @@ TEST(UiTextLayout, BestFitSizesAtTheEndsOfIntStayInRange) {
         int minSize, maxSize;
         float expected;
     } cases[] = {
-        {kMin, kMax, 0}, {kMin, kMin, 1}, {kMax, kMax, float(kMaxTextSize)}, {kMax, kMin, float(kMaxTextSize)},
-        {0, kMax, 0},    {kMin, 10, 0},   {-5, -1, 1},
+        {kMin, kMax, 0},
+        {kMin, kMin, 1},
+        {kMax, kMax, float(kMaxTextSize)},
+        {kMax, kMin, float(kMaxTextSize)},
+        {0, kMax, 0},
+        {kMin, 10, 0},
+        {-5, -1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.minSize) + " to " + std::to_string(c.maxSize));
