@@ -10,6 +10,7 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
@@ -132,9 +133,8 @@ GameRun runGame(const std::vector<std::string>& args, const std::vector<std::str
             if (close == std::string::npos) continue;
             char state = 0;
             int ppid = 0;
-            if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() &&
-                state != 'Z')
-                ++r.leftBehind;
+            std::istringstream fields(line.substr(close + 1));  // after the name: state, parent, ...
+            if (fields >> state >> ppid && ppid == ::getpid() && state != 'Z') ++r.leftBehind;
         }
         if (r.leftBehind == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
