@@ -431,10 +431,33 @@ private:
         }
     }
 
+    static std::string componentName(int type) {
+        switch (type) {
+            case TINYGLTF_COMPONENT_TYPE_BYTE:
+                return "BYTE";
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return "UNSIGNED_BYTE";
+            case TINYGLTF_COMPONENT_TYPE_SHORT:
+                return "SHORT";
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+                return "UNSIGNED_SHORT";
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+                return "UNSIGNED_INT";
+            case TINYGLTF_COMPONENT_TYPE_FLOAT:
+                return "FLOAT";
+            default:
+                return std::to_string(type);
+        }
+    }
+
+    // The refusal names what the file has and what this reader reads in its place.
     void requireComponent(int index, const View& v, const std::string& what, std::initializer_list<int> allowed) {
-        if (std::find(allowed.begin(), allowed.end(), v.componentType) == allowed.end())
-            failAccessor(index, what,
-                         "has a component type (" + std::to_string(v.componentType) + ") this attribute cannot have");
+        if (std::find(allowed.begin(), allowed.end(), v.componentType) != allowed.end()) return;
+        std::string want;
+        for (int t : allowed) want += (want.empty() ? "" : " or ") + componentName(t);
+        failAccessor(index, what,
+                     "its components are " + componentName(v.componentType) + (v.normalized ? " (normalised)" : "") +
+                         "; this reader reads " + want + " here");
     }
 
     std::vector<Vec3> readVec3(int index, const std::string& what, size_t expectCount) {
@@ -672,8 +695,12 @@ private:
         for (size_t p = 0; p < sm.primitives.size(); ++p) {
             const tg::Primitive& pr = sm.primitives[p];
             const std::string what = "mesh " + inQuotes(meshName) + " primitive " + std::to_string(p);
-            if (pr.mode != TINYGLTF_MODE_TRIANGLES && pr.mode != -1)
-                ctx_.fail(what + ": only triangle lists are drawn (mode " + std::to_string(pr.mode) + ")");
+            if (pr.mode != TINYGLTF_MODE_TRIANGLES && pr.mode != -1) {
+                static constexpr const char* kModes[] = {"POINTS",    "LINES",          "LINE_LOOP",   "LINE_STRIP",
+                                                         "TRIANGLES", "TRIANGLE_STRIP", "TRIANGLE_FAN"};
+                const std::string mode = pr.mode >= 0 && pr.mode < 7 ? std::string(" ") + kModes[pr.mode] : "";
+                ctx_.fail(what + ": only triangle lists are drawn (mode " + std::to_string(pr.mode) + mode + ")");
+            }
             auto attr = [&](const char* name) {
                 auto it = pr.attributes.find(name);
                 return it == pr.attributes.end() ? -1 : it->second;

@@ -195,7 +195,13 @@ TEST_F(ModelImport, FaultyFilesGiveErrorsNamingTheFileAndTheFault) {
         {"leaves_the_folder", [](nlohmann::json& d) { d["buffers"][0]["uri"] = "../../outside.bin"; },
          "leaves the content folder"},
         {"lines", [](nlohmann::json& d) { d["meshes"][0]["primitives"][0]["mode"] = 1; },
-         "only triangle lists are drawn (mode 1)"},
+         "only triangle lists are drawn (mode 1 LINES)"},
+        {"normalised_positions",
+         [](nlohmann::json& d) {
+             d["accessors"][0]["componentType"] = 5123;
+             d["accessors"][0]["normalized"] = true;
+         },
+         "its components are UNSIGNED_SHORT (normalised); this reader reads FLOAT here"},
     };
     for (const Case& c : cases) {
         test::GltfFixture f;
