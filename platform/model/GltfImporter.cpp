@@ -710,6 +710,8 @@ private:
             const uint32_t base = uint32_t(pos.size());
             std::vector<Vec3> pp = readVec3(posAcc, "POSITION of " + what, size_t(-1));
             const size_t n = pp.size();
+            // Each vertex also gets a normal, a texture coordinate and an index, read or made.
+            spend(n * (sizeof(Vec3) + sizeof(Vec2) + sizeof(uint32_t)), "the vertices of " + what);
             if (targetCount > 0) {
                 // Every blend shape holds a delta per vertex: the product is what they cost, counted before
                 // they are made.

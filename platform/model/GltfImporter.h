@@ -31,7 +31,7 @@ public:
     static constexpr int kMaxJsonDepth = 64;
     static constexpr int kMaxImageSide = 8192;
     static constexpr size_t kMaxPixels = 16u << 20;         // of all its images (4096 x 4096)
-    static constexpr size_t kMaxDecodedBytes = 256u << 20;  // vertex, index, key and blend-shape data built
+    static constexpr size_t kMaxDecodedBytes = 128u << 20;  // vertex, index, key and blend-shape data built
 
     // `path` as content wrote it; `ctx` resolves it and reports errors.
     GltfImporter(LoadContext& ctx, std::string path);
