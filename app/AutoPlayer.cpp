@@ -1,24 +1,29 @@
 #include "app/AutoPlayer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <random>
 #include <signal.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/ForkCopy.h"
 #include "app/GameHooks.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
-#include "platform/services/Analytics.h"
+#include "platform/services/Log.h"
+#include "platform/services/RegularFile.h"
 #include "platform/storage/Settings.h"
 
 namespace nb {
@@ -58,23 +63,26 @@ void writeAll(int fd, const std::string& s) {
 }
 
 // Forks. In the child `inChild(fd)` runs and returns (the child goes on from there and must end in
-// reportAndExit); the parent reads the child's line and returns it. A child that dies or hangs without a
-// word is tried again (a fork can catch a lock of another thread taken), then counted as a failure.
-bool inForkedCopy = false;  // a copy has no analytics writer thread: only the original flushes
+// reportAndExit); the parent reads the child's line and returns it. A child that dies without a word is
+// tried again; one that says nothing for kChildTimeoutMs is killed, not waited for, and tried again;
+// then it counts as a failure. The process forking runs one thread only (see ForkCopy.h): otherwise no
+// copy is made and the search stops with the reason.
+bool inForkedCopy = false;
 
 template <class InChild>
 std::optional<std::string> forkTry(GameApp& app, InChild&& inChild) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!inForkedCopy) app.analytics().flush();  // the writer idles, its lock free, before the copy is made
         std::cout.flush();
         std::cerr.flush();
         int fds[2];
         if (::pipe(fds) != 0) return std::string("fail");
-        pid_t pid = ::fork();
+        std::string why;
+        const pid_t pid = forkCopy(&why);
         if (pid < 0) {
             ::close(fds[0]);
             ::close(fds[1]);
-            return std::string("fail");
+            if (!inForkedCopy) app.log().error("auto-player: " + why);
+            throw std::runtime_error("the auto-player cannot copy the game: " + why);
         }
         if (pid == 0) {
             inForkedCopy = true;
@@ -104,14 +112,20 @@ std::optional<std::string> forkTry(GameApp& app, InChild&& inChild) {
         ::close(fds[0]);
         if (timedOut) ::kill(pid, SIGKILL);
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!out.empty() && out.back() == '\n') {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        if (!timedOut && !out.empty() && out.back() == '\n') {
             out.pop_back();
             return out;
         }
     }
     return std::string("fail");
 }
+
+// Runs a loop that forked tries go on in too: whatever escapes it in a try (a content error, the
+// search refusing to fork) is that try's failure, reported up; a try never returns into its parent's
+// code (it would run the parent's destructors and write its buffers a second time).
+template <class Loop>
+void guardTries(Loop&& loop);
 
 std::string joinWaits(const std::vector<int>& w) {
     std::ostringstream o;
@@ -155,6 +169,16 @@ SearchNode node;
 
 [[noreturn]] void report(const std::string& line) { reportAndExit(node.fd, line); }
 bool isRoot() { return node.mode == SearchNode::Mode::Root; }
+
+template <class Loop>
+void guardTries(Loop&& loop) {
+    try {
+        loop();
+    } catch (...) {
+        if (!isRoot()) report("fail");
+        throw;
+    }
+}
 
 // Every frame, before the driver: a try judges the frame that has just run.
 void watchFrame(GameApp& app) {
@@ -365,6 +389,7 @@ AutoPlayer::AutoPlayer(AppOptions base, int level) : base_(std::move(base)), lev
     base_.inputScript.clear();
     base_.dumpState.clear();
     base_.echoLog = false;
+    base_.autoPlayerCopy = true;
     base_.startLevel = 0;  // the data folder holds the level
 }
 
@@ -400,25 +425,27 @@ AutoPlayer::Result AutoPlayer::solve() {
         // The search runs at the first rest; then this game plays the plan found, which must finish it.
         bool searched = false;
         // The tries forked from this loop go on in it too, until they report (they never leave it).
-        for (int f = 0; !isRoot() || f < kMoveLimit * (kMaxMoves + 2); ++f) {
-            driver.beforeFrame(app);
-            if (!isRoot()) {
+        guardTries([&] {
+            for (int f = 0; !isRoot() || f < kMoveLimit * (kMaxMoves + 2); ++f) {
+                driver.beforeFrame(app);
+                if (!isRoot()) {
+                    app.step();
+                    continue;
+                }
+                if (!searched && !driver.currentPlan().empty()) {
+                    searched = true;
+                    r.waits = driver.currentPlan();
+                }
+                if (driver.done()) break;
                 app.step();
-                continue;
+                RunState s = readRunState(app.engine());
+                if (s.lost) break;
+                if (s.completed) {
+                    r.completed = true;
+                    break;
+                }
             }
-            if (!searched && !driver.currentPlan().empty()) {
-                searched = true;
-                r.waits = driver.currentPlan();
-            }
-            if (driver.done()) break;
-            app.step();
-            RunState s = readRunState(app.engine());
-            if (s.lost) break;
-            if (s.completed) {
-                r.completed = true;
-                break;
-            }
-        }
+        });
         r.replays = node.moves;
         if (!searched) r.note = "no timing of the releases leads to the finish without a hit";
         else if (!r.completed) r.note = "the plan found did not replay (the game is not deterministic)";
@@ -442,17 +469,19 @@ AutoPlayer::Difficulty AutoPlayer::measure(const std::vector<int>& plan, int bli
         node.blindTries = blindTries;
         PlanDriver driver(std::vector<std::vector<int>>{});
         makeSearching(driver);
-        for (int f = 0; !isRoot() || f < kMoveLimit * (int(plan.size()) + 2); ++f) {
-            driver.beforeFrame(app);
-            if (!isRoot()) {
+        guardTries([&] {
+            for (int f = 0; !isRoot() || f < kMoveLimit * (int(plan.size()) + 2); ++f) {
+                driver.beforeFrame(app);
+                if (!isRoot()) {
+                    app.step();
+                    continue;
+                }
+                if (driver.done()) break;
                 app.step();
-                continue;
+                RunState s = readRunState(app.engine());
+                if (s.lost || s.completed) break;
             }
-            if (driver.done()) break;
-            app.step();
-            RunState s = readRunState(app.engine());
-            if (s.lost || s.completed) break;
-        }
+        });
         d.survivingShare = node.shares;
         double sum = 0;
         for (double x : d.survivingShare) sum += x;
@@ -472,6 +501,7 @@ int proveLevels(const AppOptions& options, int levels, const std::string& diffic
         o.headless = true;
         o.render = false;
         o.echoLog = false;
+        o.autoPlayerCopy = true;
         const ScratchDir scratch;
         o.dataDir = scratch.path();
         prepareDataDir(scratch, 1);
@@ -515,10 +545,8 @@ int proveLevels(const AppOptions& options, int levels, const std::string& diffic
     }
     std::cout << (count - failures) << " of " << count << " levels completed by the auto-player\n";
     if (!difficultyFile.empty()) {
-        std::ofstream out(difficultyFile);
-        out << table.dump(1) << "\n";
-        if (!out) {
-            std::cerr << "could not write " << difficultyFile << "\n";
+        if (std::string err = replaceFileDurably(difficultyFile, table.dump(1) + "\n"); !err.empty()) {
+            std::cerr << "could not write the difficulty figures: " << err << "\n";
             return 1;
         }
     }
@@ -528,28 +556,46 @@ int proveLevels(const AppOptions& options, int levels, const std::string& diffic
 // ---- live auto-play -------------------------------------------------------------------------------
 
 namespace {
+// Reads a line from the live game ("start <level>"): the twin learns where the game starts from the game
+// itself and never opens the player's settings (two loads of one folder at once, each finishing an
+// interrupted save or moving a damaged file aside, undo each other). Empty when the game has ended.
+std::string readLine(int fd) {
+    std::string line;
+    char c;
+    while (line.size() < 64) {
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        if (c == '\n') return line;
+        line += c;
+    }
+    return {};
+}
+
 // The twin: plays the same game headless from the same start, searching every level when it gets there
 // and sending each plan down the pipe, one line per level. It stays at most a few levels ahead.
 [[noreturn]] void runTwin(AppOptions o, int planFd, int pacingFd) {
     o.headless = true;
     o.render = false;
     o.screenshot.clear();
+    o.contactSheet.clear();
     o.inputScript.clear();
     o.dumpState.clear();
     o.echoLog = false;
+    o.autoPlayerCopy = true;
     o.frames = -1;
-    const int start = o.startLevel > 0 ? o.startLevel : [&] {
-        Settings s((o.dataDir.empty() ? GameApp::defaultDataDir() : o.dataDir) / "settings.json");
-        return s.getInt("LEVEL_INDEX", 1);
-    }();
-    // Killed with the live game, the twin leaves its folder to the next ScratchDir's clean-up.
-    const ScratchDir scratch("numberball-twin");
-    o.dataDir = scratch.path();
-    prepareDataDir(scratch, start);
-    o.startLevel = 0;
     ::signal(SIGPIPE, SIG_IGN);
+    const std::string hello = readLine(pacingFd);
+    int start = 0;
+    if (hello.rfind("start ", 0) == 0) start = int(std::strtol(hello.c_str() + 6, nullptr, 10));
+    if (start <= 0) ::_exit(0);  // the live game ended before its first rest
     int sent = 0, started = 0;
-    {
+    try {
+        // Killed with the live game, the twin leaves its folder to the next ScratchDir's clean-up.
+        const ScratchDir scratch("numberball-twin");
+        o.dataDir = scratch.path();
+        prepareDataDir(scratch, start);
+        o.startLevel = 0;
         GameApp app(o);
         app.boot();
         app.keepSettingsInMemory();
@@ -572,12 +618,23 @@ namespace {
             if (!found) ::_exit(0);
             return plan;
         });
-        for (;;) {
-            driver.beforeFrame(app);
-            app.step();
-        }
+        guardTries([&] {
+            for (;;) {
+                driver.beforeFrame(app);
+                app.step();
+            }
+        });
+    } catch (const std::exception& e) {
+        // Never back into the code of the live game this was forked from: the reason goes to the game.
+        std::string why = e.what();
+        std::replace(why.begin(), why.end(), '\n', ' ');
+        writeAll(planFd, "error " + why + "\n");
     }
+    ::_exit(0);
 }
+
+// A level's plan may take the twin a while; one that sends nothing for this long is taken for hung.
+constexpr int kTwinTimeoutMs = 5 * 60 * 1000;
 
 class LivePlans {
 public:
@@ -585,15 +642,20 @@ public:
     ~LivePlans() {
         ::close(planFd_);
         ::close(pacingFd_);
-        ::kill(twin_, SIGTERM);
-        ::waitpid(twin_, nullptr, 0);
+        stopTwin();
     }
     // The next level's plan, if the twin has sent it; "no plan will come" once the twin gave up.
-    std::optional<std::optional<std::vector<int>>> next() {
+    std::optional<std::optional<std::vector<int>>> next(GameApp& app) {
+        if (twin_ < 0) return std::optional<std::vector<int>>();
+        if (!started_) {
+            // The level the game is at, from the game: the twin starts there.
+            writeAll(pacingFd_, "start " + std::to_string(readRunState(app.engine()).levelIndex) + "\n");
+            started_ = true;
+        }
         if (!askedForThisLevel_) {
-            char c = 's';
-            (void)::write(pacingFd_, &c, 1);
+            writeAll(pacingFd_, "s");
             askedForThisLevel_ = true;
+            asked_ = std::chrono::steady_clock::now();
         }
         for (;;) {
             auto nl = buffer_.find('\n');
@@ -601,11 +663,19 @@ public:
                 std::string line = buffer_.substr(0, nl);
                 buffer_.erase(0, nl + 1);
                 askedForThisLevel_ = false;
+                if (line.rfind("error ", 0) == 0) app.log().error("auto-player: " + line.substr(6));
                 if (line.rfind("ok", 0) != 0) return std::optional<std::vector<int>>();
                 return std::optional<std::vector<int>>(parseWaits(line.substr(2)));
             }
             pollfd p{planFd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0) return std::nullopt;
+            if (::poll(&p, 1, 0) <= 0) {
+                if (std::chrono::steady_clock::now() - asked_ < std::chrono::milliseconds(kTwinTimeoutMs))
+                    return std::nullopt;
+                app.log().error("auto-player: no plan came for " + std::to_string(kTwinTimeoutMs / 1000) +
+                                " s; it stops, the game goes on");
+                stopTwin();
+                return std::optional<std::vector<int>>();
+            }
             char buf[256];
             ssize_t n = ::read(planFd_, buf, sizeof buf);
             if (n <= 0) return std::optional<std::vector<int>>();
@@ -614,31 +684,53 @@ public:
     }
 
 private:
+    // Killed, not asked: the twin and its tries are one process group, and a try may be stuck.
+    void stopTwin() {
+        if (twin_ < 0) return;
+        ::kill(-twin_, SIGKILL);
+        ::kill(twin_, SIGKILL);
+        while (::waitpid(twin_, nullptr, 0) < 0 && errno == EINTR) {}
+        twin_ = -1;
+    }
     int planFd_, pacingFd_;
     pid_t twin_;
     std::string buffer_;
+    bool started_ = false;
     bool askedForThisLevel_ = false;
+    std::chrono::steady_clock::time_point asked_{};
 };
 }  // namespace
 
 std::unique_ptr<PlanDriver> makeLiveAutoPlayer(const AppOptions& options) {
     int plans[2], pacing[2];
-    if (::pipe(plans) != 0) return nullptr;
-    if (::pipe(pacing) != 0) return nullptr;
+    if (::pipe2(plans, O_CLOEXEC) != 0) return nullptr;
+    if (::pipe2(pacing, O_CLOEXEC) != 0) {
+        ::close(plans[0]);
+        ::close(plans[1]);
+        return nullptr;
+    }
     std::cout.flush();
-    pid_t pid = ::fork();
-    if (pid < 0) return nullptr;
+    std::cerr.flush();
+    std::string why;
+    const pid_t pid = forkCopy(&why);
+    if (pid < 0) {
+        std::cerr << "auto-player: " << why << "\n";
+        for (int fd : {plans[0], plans[1], pacing[0], pacing[1]}) ::close(fd);
+        return nullptr;
+    }
     if (pid == 0) {
+        ::setpgid(0, 0);  // the twin and its tries: one group, killed together
         ::close(plans[0]);
         ::close(pacing[1]);
         runTwin(options, plans[1], pacing[0]);
     }
+    ::setpgid(pid, pid);
     ::close(plans[1]);
     ::close(pacing[0]);
     ::signal(SIGPIPE, SIG_IGN);
     auto live = std::make_shared<LivePlans>(plans[0], pacing[1], pid);
     auto driver = std::make_unique<PlanDriver>(std::vector<std::vector<int>>{});
-    driver->setPlanSource([live](GameApp&) { return live->next(); });
+    driver->setPlanSource([live](GameApp& app) { return live->next(app); });
     return driver;
 }
 

@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "platform/content/CheckedContent.h"
 #include "platform/content/ContentLoader.h"
 #include "platform/core/AppFocus.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Input.h"
@@ -28,6 +28,7 @@
 #include "platform/services/LocalDate.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
+#include "platform/services/RegularFile.h"
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
 #include "platform/storage/SettingsFlush.h"
@@ -69,6 +70,10 @@ GameApp::GameApp(AppOptions options) : options_(std::move(options)) {
         options_.audioDevice = options_.headlessAudio;
         if (options_.screenshot.empty() && options_.contactSheet.empty()) options_.render = false;
     }
+    if (options_.autoPlayerCopy) {
+        options_.audioDevice = false;  // its mixer thread would hold the audio feed's lock in every copy
+        options_.headlessAudio = false;
+    }
 }
 
 GameApp::~GameApp() {
@@ -94,13 +99,14 @@ void GameApp::boot() {
     std::filesystem::create_directories(options_.dataDir, ec);
     log_ = std::make_unique<Log>();
     log_->setEcho(options_.echoLog);
-    log_->openFile(options_.dataDir / "numberball.log");
+    if (!options_.autoPlayerCopy) log_->openFile(options_.dataDir / "numberball.log");
     clock_ = std::make_unique<LocalClock>();
     if (options_.fixedClock) clock_->setFixed(*options_.fixedClock);
     random_ = std::make_unique<Random>(options_.seed);
     settings_ = std::make_unique<Settings>(options_.dataDir / "settings.json", log_.get());
     if (options_.startLevel > 0) settings_->setInt("LEVEL_INDEX", options_.startLevel);
     analytics_ = std::make_unique<Analytics>(log_.get(), clock_.get());
+    if (options_.autoPlayerCopy) analytics_->keepInMemory();  // no writer thread, no file
     // The director initialises it at start-up, in the data directory beside the settings file.
 
     // A headless run draws offscreen (the window asks SDL for that driver itself) and plays into the
@@ -150,18 +156,24 @@ void GameApp::boot() {
     engine_->addSystems({input_.get(), physics_.get(), renderer_.get(), audio_.get(), ui_.get(), settingsFlush_.get()});
 
     // Glyph fields a drawing run computes are kept beside the record of checked content.
-    std::filesystem::create_directories(options_.dataDir / "cache", ec);
-    Font::setFieldCache(options_.dataDir / "cache", CheckedContent::thisProgramKey());
+    if (!options_.autoPlayerCopy) {
+        std::filesystem::create_directories(options_.dataDir / "cache", ec);
+        Font::setFieldCache(options_.dataDir / "cache", CheckedContent::thisProgramKey());
+    } else {
+        Font::setFieldCache({}, {});
+    }
     registerAllComponents();
     resetGameClassState();
     loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
-    if (options_.onContentError) {
-        loader_->recordOrigins();
-        engine_->setContentErrorListener(
-            [](void* listener, const char* handler, const Object& where, const std::exception& e) {
-                (*static_cast<decltype(options_.onContentError)*>(listener))(handler, where, e);
-            },
-            &options_.onContentError);
+    if (options_.onContentError || options_.autoPlayerCopy) {
+        if (options_.onContentError) {
+            loader_->recordOrigins();
+            engine_->setContentErrorListener(
+                [](void* listener, const char* handler, const Object& where, const std::exception& e) {
+                    (*static_cast<decltype(options_.onContentError)*>(listener))(handler, where, e);
+                },
+                &options_.onContentError);
+        }
     } else {
         // Content that loaded without an error from these very files may be built when first used (a
         // level when first played); a start-up that loads everything records it for the next one.
@@ -179,6 +191,21 @@ void GameApp::boot() {
     setFrameRateReadoutShown(*engine_, options_.showFps);
     engine_->startPending();
     booted_ = true;
+    stopOnLateContentError();  // a level built by a start handler
+}
+
+void GameApp::stopOnLateContentError() {
+    const std::string& late = engine_->lateContentError();
+    if (late.empty()) return;
+    // A level left for its first use did not build: the record that let it wait was wrong (forged, or
+    // the file changed since start-up). The game stops as on a start-up error, and the record goes, so
+    // the next start-up loads everything and reports the error there.
+    if (checkedContent_) {
+        std::error_code ec;
+        std::filesystem::remove(checkedContent_->file(), ec);
+    }
+    log_->error("content error: " + late);
+    throw ContentLoadError(late);
 }
 
 void GameApp::setAutoPlans(std::vector<std::vector<int>> plans) {
@@ -217,6 +244,7 @@ bool GameApp::step() {
     }
     engine_->frame(stopped ? 0.0 : autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
+    stopOnLateContentError();
     if (window_) window_->swap();
     return true;
 }
@@ -265,9 +293,8 @@ int GameApp::run() {
     settings_->flush();
     analytics_->flush();
     if (!options_.dumpState.empty()) {
-        std::ofstream out(options_.dumpState);
-        out << dumpState().dump(2) << "\n";
-        if (!out) log_->error("could not write the state dump " + options_.dumpState.string());
+        if (std::string err = replaceFileDurably(options_.dumpState, dumpState().dump(2) + "\n"); !err.empty())
+            log_->error("could not write the state dump: " + err);
     }
     if (options_.headless) std::cout << summary();
     return 0;

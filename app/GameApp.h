@@ -52,6 +52,10 @@ struct AppOptions {
     bool audioDevice = true;     // headless runs open one only when headlessAudio asks
     bool headlessAudio = false;  // headless: play through the audio device, clocked by the frames
     bool echoLog = true;
+    // One of the auto-player's copies (its twin, its solver and their forked tries): no threads (no audio
+    // device, analytics kept in memory) and no files of its own beyond its settings (no log file, no
+    // analytics, no caches), so that forking it copies no lock and shares no file.
+    bool autoPlayerCopy = false;
     double frameTime = 1.0 / 60;                                      // headless fixed frame time
     std::optional<std::chrono::system_clock::time_point> fixedClock;  // tests fix the local date
     // Hears every content error a handler meets (validation); the loader then keeps where objects came from.
@@ -68,7 +72,8 @@ public:
 
     // Sets up services and systems and loads the scene. Throws ContentLoadError with a clear message.
     void boot();
-    // One frame. False when the window was closed.
+    // One frame. False when the window was closed. Throws ContentLoadError when content left for its
+    // first use fails to build (as boot() does for content loaded at start-up).
     bool step();
     // The whole run as the command line asked. Returns the process exit code.
     int run();
@@ -102,6 +107,7 @@ public:
     static std::filesystem::path findContentDir();
 
 private:
+    void stopOnLateContentError();  // throws ContentLoadError
     AppOptions options_;
     std::unique_ptr<Log> log_;
     std::unique_ptr<LocalClock> clock_;

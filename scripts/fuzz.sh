@@ -13,9 +13,9 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNB_BUILD_FUZZERS=ON \
   -DNB_SANITIZE=ON -DNB_BUILD_TESTS=OFF -DNB_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$JOBS" --target fuzz_content fuzz_settings fuzz_input_script
+cmake --build build-fuzz -j "$JOBS" --target fuzz_content fuzz_settings fuzz_input_script fuzz_model
 status=0
-for name in content settings input_script; do
+for name in content settings input_script model; do
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
   dict=()

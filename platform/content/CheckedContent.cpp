@@ -1,15 +1,12 @@
 #include "platform/content/CheckedContent.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "platform/services/RegularFile.h"
 #include "platform/services/Version.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace nb {
 
@@ -24,10 +21,27 @@ namespace {
 //   end
 constexpr std::string_view kHeader = "numberball content record 1";
 constexpr size_t kMaxRecordBytes = 4u << 20;
+constexpr size_t kMaxRecordFiles = 20000;  // the shipped game reads a few hundred
 
 bool cut(std::string_view& line, std::string_view prefix) {
     if (line.substr(0, prefix.size()) != prefix) return false;
     line.remove_prefix(prefix.size());
+    return true;
+}
+
+// A path the game itself would have written: relative to the content folder and inside it. Anything else
+// (absolute, "..", empty parts, a NUL) comes from a forged or damaged record, which is not used: its files
+// are never opened.
+bool insideContent(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos ||
+        path.find('\\') != std::string_view::npos)
+        return false;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = slash + 1;
+    }
     return true;
 }
 
@@ -115,6 +129,7 @@ void CheckedContent::load() {
             const size_t sp = line.find(' ');
             uint64_t h = 0;
             if (sp == std::string_view::npos || !parseHex(line.substr(0, sp), h) || sp + 1 >= line.size()) return;
+            if (!insideContent(line.substr(sp + 1)) || files.size() >= kMaxRecordFiles) return;
             files.emplace(std::string(line.substr(sp + 1)), h);
         } else if (cut(line, "template ")) {
             const size_t tab = line.find('\t');
@@ -183,27 +198,10 @@ bool CheckedContent::save(std::string* error) const {
 
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    // Each writer has a temporary file of its own; the rename replaces the record whole.
-    std::filesystem::path temp = file_;
-#ifndef _WIN32
-    temp += ".tmp-" + std::to_string(::getpid());
-#else
-    temp += ".tmp";
-#endif
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f.write(out.data(), std::streamsize(out.size()));
-        f.close();
-        if (!f) {
-            std::filesystem::remove(temp, ec);
-            if (error) *error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, file_, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        if (error) *error = "cannot replace " + file_.string() + ": " + ec.message();
+    // Through the settings store's safe write: a link planted at the temporary name is not followed, and
+    // a reader (or a start-up after a kill) sees the old record or the new one whole.
+    if (std::string err = replaceFileDurably(file_, out); !err.empty()) {
+        if (error) *error = std::move(err);
         return false;
     }
     return true;

@@ -309,6 +309,11 @@ void FileContext::buildModel(const Json& j, GameObject& o) {
     auto model = std::static_pointer_cast<Model>(
         loadAsset(std::type_index(typeid(Model)), j.get<std::string>(),
                   [](std::string_view p, LoadContext& c) -> std::shared_ptr<void> { return Model::loadAsset(p, c); }));
+    // A model's nodes are objects like any other: they count against the budget and the nesting limit.
+    if (loader_.depth_ + model->sceneDepth() > ContentLoader::kMaxDepth)
+        fail("the model's nodes nest " + std::to_string(model->sceneDepth()) + " deep here, past the " +
+             std::to_string(ContentLoader::kMaxDepth) + " objects may nest (children and template instances)");
+    loader_.spendObjects(model->sceneObjects(), *this);
     model->instantiate(loader_.engine(), o.transform());
 }
 
@@ -516,21 +521,37 @@ void ContentLoader::forgetJson(std::string_view path) {
 }
 
 namespace {
-uint64_t hashFile(const std::filesystem::path& file) {
-    const FileRead read = readRegularFile(file, 256u << 20);
-    return read ? CheckedContent::hashBytes(read.text) : CheckedContent::kMissing;
+// Hashes a content file, at most `budget` bytes of it (spent from the budget); kMissing when it cannot be
+// read as a regular file within that.
+uint64_t hashFile(const std::filesystem::path& file, size_t& budget) {
+    const FileRead read = readRegularFile(file, std::min(budget, ContentLoader::kMaxFileBytes));
+    if (!read) return CheckedContent::kMissing;
+    budget -= read.text.size();
+    return CheckedContent::hashBytes(read.text);
 }
 }  // namespace
 
 bool ContentLoader::contentKnownGood() {
     if (knownGood_ < 0) {
         knownGood_ = checked_ && !checked_->empty();
+        // Each recorded file is opened only where it resolves inside the content folder, and all of them
+        // together are hashed up to a bound: a forged record can neither make a start-up read elsewhere
+        // nor make every start slow. Past either, the record is not trusted and everything loads.
+        size_t budget = kMaxHashedBytes;
         if (knownGood_)
-            for (const auto& [file, hash] : checked_->files())
-                if (hashFile(root_ / file) != hash) {
+            for (const auto& [file, hash] : checked_->files()) {
+                std::filesystem::path full;
+                try {
+                    full = resolve(file);
+                } catch (const ContentLoadError&) {
                     knownGood_ = 0;
                     break;
                 }
+                if (hashFile(full, budget) != hash) {
+                    knownGood_ = 0;
+                    break;
+                }
+            }
     }
     return knownGood_ > 0;
 }
@@ -637,9 +658,10 @@ std::vector<GameObject*> ContentLoader::loadScene(std::string_view path) {
     if (checked_ && !contentKnownGood()) {
         // Everything this scene needs loaded without an error: record what it read.
         CheckedContent::Files files;
+        size_t budget = kMaxHashedBytes;
         if (std::filesystem::exists(root_ / "layers.json"))
-            files.emplace("layers.json", hashFile(root_ / "layers.json"));
-        for (const std::string& f : filesRead_) files.emplace(f, hashFile(root_ / f));
+            files.emplace("layers.json", hashFile(root_ / "layers.json", budget));
+        for (const std::string& f : filesRead_) files.emplace(f, hashFile(root_ / f, budget));
         CheckedContent::Templates waiting;
         for (const auto& [p, name] : canWait_)
             if (!name.empty()) waiting.emplace(p, name);

@@ -35,6 +35,8 @@ public:
     static constexpr size_t kMaxFileBytes = 32u << 20;
     static constexpr int kMaxDepth = 64;
     static constexpr size_t kMaxObjects = 200000;
+    // What a start-up may hash to check a record of checked content, all files together.
+    static constexpr size_t kMaxHashedBytes = 256u << 20;
 
     ContentLoader(Engine& engine, const std::filesystem::path& contentRoot);
     ~ContentLoader();

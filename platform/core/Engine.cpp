@@ -210,6 +210,10 @@ bool Engine::buildDeferredTemplate(const GameObject& placeholder) {
         cold_->deferredTemplates.erase(cold_->deferredTemplates.begin() + long(i));
         try {
             build->build(const_cast<GameObject&>(placeholder));
+        } catch (const std::exception& e) {
+            cold_->deferredTemplates.push_back({const_cast<GameObject*>(&placeholder), std::move(build)});
+            if (lateContentError_.empty()) lateContentError_ = e.what();
+            throw;
         } catch (...) {
             cold_->deferredTemplates.push_back({const_cast<GameObject*>(&placeholder), std::move(build)});
             throw;

@@ -106,6 +106,10 @@ public:
     }
     // Builds it now if it waits; true if it did.
     bool buildDeferredTemplate(const GameObject& placeholder);
+    // The first error of a build left for later, or empty. Content that failed to build when first used
+    // is as broken as content that fails at start-up: the game stops on it (the frame's handlers only
+    // log what they catch).
+    const std::string& lateContentError() const { return lateContentError_; }
     bool templateDeferred(const GameObject& placeholder) const;
     // Forgets every waiting build (their loader is going away); the placeholders stay empty.
     void dropDeferredTemplates();
@@ -246,6 +250,7 @@ private:
     struct Cold;
     Owned<Cold> cold_;
     std::vector<Owned<GameObject>> objects_;  // scene objects
+    std::string lateContentError_;
     // Apart, so that templates built late (see deferTemplate) leave the scene objects' order as it
     // would have been: objects_ is swap-removed, and find() and the like go by its order.
     std::vector<Owned<GameObject>> templateObjects_;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -19,6 +19,7 @@
 
 #include <glm/gtx/matrix_decompose.hpp>
 
+#include "platform/content/ContentLoader.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/Reflect.h"
@@ -28,10 +29,14 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/PixelImage.h"
 #include "platform/render/Texture.h"
+#include "platform/services/RegularFile.h"
 
 namespace nb {
 
 namespace tg = tinygltf;
+
+static_assert(GltfImporter::kMaxNodes == ContentLoader::kMaxObjects, "a model's nodes are content objects");
+static_assert(GltfImporter::kMaxNodeDepth == ContentLoader::kMaxDepth, "a model's nodes nest like objects");
 
 namespace {
 
@@ -52,16 +57,23 @@ float linearToSrgb(double c) {
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 // Reads into memory what tinygltf asks for, through the content context: a buffer URI that leaves the
-// content folder is refused rather than read.
+// content folder is refused rather than read, and only regular files are read, each within the budget
+// of bytes a model may read in all (a FIFO named as a buffer would hang, a huge file would be read whole).
 struct FsBridge {
     LoadContext* ctx;
     std::string lastError;
+    size_t bytesLeft = GltfImporter::kMaxReadBytes;
+    size_t pixelsLeft = GltfImporter::kMaxPixels;  // of every image decoded
 };
 
 bool bridgeExists(const std::string& path, void* user) {
     auto* b = static_cast<FsBridge*>(user);
     try {
-        return std::filesystem::is_regular_file(b->ctx->resolvePath(path));
+        std::error_code ec;
+        const auto st = std::filesystem::status(b->ctx->resolvePath(path), ec);
+        if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+            b->lastError = "\"" + path + "\" is not a regular file";
+        return std::filesystem::is_regular_file(st);
     } catch (const ContentLoadError& e) {
         b->lastError = e.what();
         return false;
@@ -80,21 +92,38 @@ bool bridgeRead(std::vector<unsigned char>* out, std::string* err, const std::st
         if (err) *err += b->lastError;
         return false;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        b->lastError = "\"" + path + "\" cannot be read";
+    const FileRead read = readRegularFile(full, std::min(b->bytesLeft, GltfImporter::kMaxFileBytes));
+    if (!read) {
+        b->lastError = "\"" + path + "\" cannot be read: " + read.error;
+        if (read.status == FileRead::Status::TooLarge)
+            b->lastError += " (a model reads at most " + std::to_string(GltfImporter::kMaxReadBytes) + " bytes in all)";
         if (err) *err += b->lastError;
         return false;
     }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    b->bytesLeft -= read.text.size();
+    out->assign(read.text.begin(), read.text.end());
     return true;
 }
 
 bool bridgeWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 
-// Embedded images (PNG/JPEG) decoded by our stb build into RGBA.
+// Embedded images (PNG/JPEG) decoded by our stb build into RGBA; their declared size is checked first,
+// so a small file that claims a huge picture costs nothing.
 bool decodeImage(tg::Image* image, const int index, std::string* err, std::string*, int, int,
-                 const unsigned char* bytes, int size, void*) {
+                 const unsigned char* bytes, int size, void* user) {
+    auto* b = static_cast<FsBridge*>(user);
+    int w = 0, h = 0, comps = 0;
+    if (size > 0 && stbi_info_from_memory(bytes, size, &w, &h, &comps)) {
+        const size_t pixels = size_t(w) * size_t(h);
+        if (w > GltfImporter::kMaxImageSide || h > GltfImporter::kMaxImageSide || pixels > b->pixelsLeft) {
+            b->lastError = "image " + std::to_string(index) + " is " + std::to_string(w) + " x " + std::to_string(h) +
+                           " pixels; a model's images may be at most " + std::to_string(GltfImporter::kMaxImageSide) +
+                           " a side and " + std::to_string(GltfImporter::kMaxPixels) + " pixels in all";
+            if (err) *err += b->lastError;
+            return false;
+        }
+        b->pixelsLeft -= pixels;
+    }
     PixelImage px;
     std::string why;
     if (!loadImageFromMemory(bytes, size_t(size), px, &why)) {
@@ -109,6 +138,133 @@ bool decodeImage(tg::Image* image, const int index, std::string* err, std::strin
     image->image = std::move(px.rgba);
     return true;
 }
+
+// The binary container, checked before the reader sees it: the header's length is the file's, and
+// every chunk lies inside it. Empty when it is sound, else what is wrong. `json` is set to the JSON chunk.
+std::string checkGlb(const std::vector<unsigned char>& bytes, std::string_view& json) {
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;  // little-endian, as the format and every platform the game runs on
+    };
+    if (bytes.size() < 12)
+        return "a binary glTF file has a 12-byte header, the file has " + std::to_string(bytes.size());
+    if (u32(4) != 2) return "binary glTF version " + std::to_string(u32(4)) + " (this reader reads version 2)";
+    if (u32(8) != bytes.size())
+        return "the header gives a length of " + std::to_string(u32(8)) + " bytes, the file has " +
+               std::to_string(bytes.size());
+    size_t at = 12;
+    bool haveJson = false;
+    for (int chunk = 0; at < bytes.size(); ++chunk) {
+        const std::string which = "chunk " + std::to_string(chunk) + " at byte " + std::to_string(at);
+        if (bytes.size() - at < 8) return which + ": its 8-byte header is cut short";
+        const size_t length = u32(at);
+        const uint32_t type = u32(at + 4);
+        if (length > bytes.size() - at - 8)
+            return which + ": " + std::to_string(length) + " bytes of data, but only " +
+                   std::to_string(bytes.size() - at - 8) + " follow";
+        if (chunk == 0) {
+            if (type != 0x4E4F534Au) return which + " is not the JSON chunk";
+            json = std::string_view(reinterpret_cast<const char*>(bytes.data() + at + 8), length);
+            haveJson = true;
+        } else if (chunk == 1 && type != 0x004E4942u) {
+            return which + " is not a BIN chunk (other chunks are not read)";
+        }
+        at += 8 + length;
+    }
+    if (!haveJson) return "the file has no JSON chunk";
+    return {};
+}
+
+// Counts what the JSON asks the reader to build, before it builds any of it: the reader holds every
+// node, mesh, accessor ... in memory, so a few megabytes of "{}," can cost gigabytes. Past a budget the
+// walk stops with the reason. Malformed JSON is left to the reader, whose message says where.
+class GltfBudget final : public nlohmann::json::json_sax_t {
+public:
+    std::string exceeded;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        stack_.back().key = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
+
+private:
+    struct Level {
+        bool array = false;
+        std::string key;     // an object's last key
+        std::string inside;  // an array: the key it is the value of
+        size_t count = 0;    // an array: elements so far
+    };
+    std::vector<Level> stack_;
+    size_t values_ = 0;
+    std::map<std::string, size_t, std::less<>> totals_;
+
+    bool fail(std::string why) {
+        exceeded = std::move(why);
+        return false;
+    }
+    // Every value counts; one in an array of the model's parts counts towards that part's budget.
+    bool value() {
+        if (++values_ > GltfImporter::kMaxJsonValues)
+            return fail("its JSON holds more than " + std::to_string(GltfImporter::kMaxJsonValues) + " values");
+        if (stack_.empty() || !stack_.back().array) return true;
+        const Level& a = stack_.back();
+        ++stack_.back().count;
+        const bool top = stack_.size() == 2;  // an array that is a value of the root object
+        if (top && a.inside == "nodes") {
+            if (a.count > GltfImporter::kMaxNodes)
+                return fail("it has more than " + std::to_string(GltfImporter::kMaxNodes) +
+                            " nodes (the content's object budget)");
+            return true;
+        }
+        static constexpr std::string_view kParts[] = {"accessors", "animations", "bufferViews", "buffers",
+                                                      "cameras",   "images",     "materials",   "meshes",
+                                                      "samplers",  "scenes",     "skins",       "textures"};
+        static constexpr std::string_view kNested[] = {"primitives", "targets", "channels", "children"};
+        std::string_view part;
+        if (top) {
+            for (std::string_view k : kParts)
+                if (a.inside == k) part = k;
+        } else {
+            for (std::string_view k : kNested)
+                if (a.inside == k) part = k;
+            if (a.inside == "samplers") part = "animation samplers";
+        }
+        if (part.empty()) return true;
+        const size_t limit = part == "children" ? GltfImporter::kMaxNodes : GltfImporter::kMaxParts;
+        auto it = totals_.find(part);
+        if (it == totals_.end()) it = totals_.emplace(std::string(part), 0).first;
+        if (++it->second > limit)
+            return fail("it has more than " + std::to_string(limit) + " " + std::string(part) + " in all");
+        return true;
+    }
+    bool open(bool array) {
+        if (!value()) return false;
+        if (stack_.size() >= size_t(GltfImporter::kMaxJsonDepth))
+            return fail("its JSON is nested more than " + std::to_string(GltfImporter::kMaxJsonDepth) + " deep");
+        Level l;
+        l.array = array;
+        if (array && !stack_.empty() && !stack_.back().array) l.inside = stack_.back().key;
+        stack_.push_back(std::move(l));
+        return true;
+    }
+    bool close() {
+        if (!stack_.empty()) stack_.pop_back();
+        return true;
+    }
+};
 
 const char* typeName(int type) {
     switch (type) {
@@ -152,6 +308,14 @@ private:
         int components = 0;
         bool normalized = false;
     };
+
+    size_t decodedLeft_ = GltfImporter::kMaxDecodedBytes;
+    void spend(size_t bytes, const std::string& what) {
+        if (bytes > decodedLeft_)
+            ctx_.fail(what + " would take the model past the " + std::to_string(GltfImporter::kMaxDecodedBytes) +
+                      " bytes of vertex, index, key and blend-shape data a model may build");
+        decodedLeft_ -= bytes;
+    }
 
     [[noreturn]] void failAccessor(int index, const std::string& what, const std::string& message) {
         const std::string text = "accessor " + std::to_string(index) + " (" + what + "): " + message;
@@ -200,6 +364,8 @@ private:
                                  " do not fit in buffer view " + std::to_string(a.bufferView) + " (" +
                                  std::to_string(bv.byteLength) + " bytes)");
         }
+        // What reading it will build, counted before it is built: many parts can read one large accessor.
+        spend(a.count * size_t(comps) * sizeof(float), "accessor " + std::to_string(index) + " (" + what + ")");
         View v;
         v.data = buf.data.data() + bv.byteOffset + a.byteOffset;
         v.count = a.count;
@@ -266,10 +432,33 @@ private:
         }
     }
 
+    static std::string componentName(int type) {
+        switch (type) {
+            case TINYGLTF_COMPONENT_TYPE_BYTE:
+                return "BYTE";
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return "UNSIGNED_BYTE";
+            case TINYGLTF_COMPONENT_TYPE_SHORT:
+                return "SHORT";
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+                return "UNSIGNED_SHORT";
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+                return "UNSIGNED_INT";
+            case TINYGLTF_COMPONENT_TYPE_FLOAT:
+                return "FLOAT";
+            default:
+                return std::to_string(type);
+        }
+    }
+
+    // The refusal names what the file has and what this reader reads in its place.
     void requireComponent(int index, const View& v, const std::string& what, std::initializer_list<int> allowed) {
-        if (std::find(allowed.begin(), allowed.end(), v.componentType) == allowed.end())
-            failAccessor(index, what,
-                         "has a component type (" + std::to_string(v.componentType) + ") this attribute cannot have");
+        if (std::find(allowed.begin(), allowed.end(), v.componentType) != allowed.end()) return;
+        std::string want;
+        for (int t : allowed) want += (want.empty() ? "" : " or ") + componentName(t);
+        failAccessor(index, what,
+                     "its components are " + componentName(v.componentType) + (v.normalized ? " (normalised)" : "") +
+                         "; this reader reads " + want + " here");
     }
 
     std::vector<Vec3> readVec3(int index, const std::string& what, size_t expectCount) {
@@ -400,20 +589,55 @@ private:
                     ctx_.fail("the scene names node " + std::to_string(r) + " but the file has " + std::to_string(n));
                 if (dst_.nodes_[size_t(r)].parent >= 0)
                     ctx_.fail("the scene's root node " + std::to_string(r) + " is the child of another node");
+                if (std::find(dst_.roots_.begin(), dst_.roots_.end(), r) != dst_.roots_.end())
+                    ctx_.fail("the scene names node " + std::to_string(r) + " twice");
                 dst_.roots_.push_back(r);
             }
         } else {
             for (size_t i = 0; i < n; ++i)
                 if (dst_.nodes_[i].parent < 0) dst_.roots_.push_back(int(i));
         }
-        // Paths from the instance root; nodes outside the scene keep paths from their own root.
-        std::function<void(int, const std::string&)> walk = [&](int i, const std::string& prefix) {
-            ModelNode& d = dst_.nodes_[size_t(i)];
-            d.path = prefix.empty() ? d.name : prefix + "/" + d.name;
-            for (int c : d.children) walk(c, d.path);
-        };
-        for (size_t i = 0; i < n; ++i)
-            if (dst_.nodes_[i].parent < 0) walk(int(i), "");
+        // Paths from the instance root; nodes outside the scene keep paths from their own root. Walked with
+        // a stack of its own, not by recursion: a chain of nodes as deep as the file allows must not
+        // overflow the stack, and one deeper than content may nest is refused.
+        std::vector<std::pair<int, int>> todo;  // node, depth
+        size_t reached = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (dst_.nodes_[i].parent >= 0) continue;
+            dst_.nodes_[i].path = dst_.nodes_[i].name;
+            todo.emplace_back(int(i), 1);
+            while (!todo.empty()) {
+                const auto [at, depth] = todo.back();
+                todo.pop_back();
+                ++reached;
+                if (depth > GltfImporter::kMaxNodeDepth)
+                    ctx_.fail("node " + std::to_string(at) + " " + inQuotes(dst_.nodes_[size_t(at)].name) +
+                              " is nested more than " + std::to_string(GltfImporter::kMaxNodeDepth) + " deep");
+                const ModelNode& d = dst_.nodes_[size_t(at)];
+                for (int c : d.children) {
+                    dst_.nodes_[size_t(c)].path = d.path + "/" + dst_.nodes_[size_t(c)].name;
+                    todo.emplace_back(c, depth + 1);
+                }
+            }
+        }
+        if (reached != n)
+            for (size_t i = 0; i < n; ++i)
+                if (dst_.nodes_[i].path.empty())
+                    ctx_.fail("node " + std::to_string(i) + " " + inQuotes(dst_.nodes_[i].name) +
+                              " is its own ancestor (its children lead back to it)");
+        // What placing the model costs the scene: its objects and how deep they nest.
+        dst_.sceneObjects_ = 0;
+        dst_.sceneDepth_ = 0;
+        for (int r : dst_.roots_) {
+            todo.emplace_back(r, 1);
+            while (!todo.empty()) {
+                const auto [at, depth] = todo.back();
+                todo.pop_back();
+                ++dst_.sceneObjects_;
+                dst_.sceneDepth_ = std::max(dst_.sceneDepth_, depth);
+                for (int c : dst_.nodes_[size_t(at)].children) todo.emplace_back(c, depth + 1);
+            }
+        }
     }
 
     // ---- meshes and skins ------------------------------------------------------------------------------
@@ -472,8 +696,12 @@ private:
         for (size_t p = 0; p < sm.primitives.size(); ++p) {
             const tg::Primitive& pr = sm.primitives[p];
             const std::string what = "mesh " + inQuotes(meshName) + " primitive " + std::to_string(p);
-            if (pr.mode != TINYGLTF_MODE_TRIANGLES && pr.mode != -1)
-                ctx_.fail(what + ": only triangle lists are drawn (mode " + std::to_string(pr.mode) + ")");
+            if (pr.mode != TINYGLTF_MODE_TRIANGLES && pr.mode != -1) {
+                static constexpr const char* kModes[] = {"POINTS",    "LINES",          "LINE_LOOP",   "LINE_STRIP",
+                                                         "TRIANGLES", "TRIANGLE_STRIP", "TRIANGLE_FAN"};
+                const std::string mode = pr.mode >= 0 && pr.mode < 7 ? std::string(" ") + kModes[pr.mode] : "";
+                ctx_.fail(what + ": only triangle lists are drawn (mode " + std::to_string(pr.mode) + mode + ")");
+            }
             auto attr = [&](const char* name) {
                 auto it = pr.attributes.find(name);
                 return it == pr.attributes.end() ? -1 : it->second;
@@ -483,6 +711,18 @@ private:
             const uint32_t base = uint32_t(pos.size());
             std::vector<Vec3> pp = readVec3(posAcc, "POSITION of " + what, size_t(-1));
             const size_t n = pp.size();
+            // Each vertex also gets a normal, a texture coordinate and an index, read or made.
+            spend(n * (sizeof(Vec3) + sizeof(Vec2) + sizeof(uint32_t)), "the vertices of " + what);
+            if (targetCount > 0) {
+                // Every blend shape holds a delta per vertex: the product is what they cost, counted before
+                // they are made.
+                constexpr size_t perShape = sizeof(Vec3) * 2;  // position and normal deltas
+                if (n > 0 && targetCount > decodedLeft_ / perShape / n)
+                    ctx_.fail(what + ": " + std::to_string(targetCount) + " blend shapes over its " +
+                              std::to_string(n) + " vertices take the model past the " +
+                              std::to_string(GltfImporter::kMaxDecodedBytes) + " bytes of data a model may build");
+                spend(targetCount * n * perShape, "the blend shapes of " + what);
+            }
             pos.insert(pos.end(), pp.begin(), pp.end());
             if (const int a = attr("NORMAL"); a >= 0) {
                 auto nn = readVec3(a, "NORMAL of " + what, n);
@@ -711,19 +951,28 @@ GltfImporter::GltfImporter(LoadContext& ctx, std::string path) : ctx_(ctx), path
 
 std::shared_ptr<Model> GltfImporter::run() {
     const std::filesystem::path file = ctx_.resolvePath(path_);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) ctx_.fail("cannot open the file");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() > 0x7fffffffu) ctx_.fail("the file is too large");
+    // The loader's checked reader: a FIFO named as a model would hang start-up, a huge file would be read
+    // whole before anything looked at it.
+    const FileRead read = readRegularFile(file, kMaxFileBytes);
+    if (!read) ctx_.fail("cannot read the file: " + read.error);
+    const std::vector<unsigned char> bytes(read.text.begin(), read.text.end());
+
+    const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+    std::string_view json(read.text);
+    if (binary)
+        if (std::string why = checkGlb(bytes, json); !why.empty()) ctx_.fail("not a readable glTF file: " + why);
+    GltfBudget budget;
+    nlohmann::json::sax_parse(json, &budget);
+    if (!budget.exceeded.empty()) ctx_.fail("the model is too large: " + budget.exceeded);
 
     FsBridge bridge{&ctx_, {}};
+    bridge.bytesLeft -= std::min(bridge.bytesLeft, bytes.size());
     tg::TinyGLTF reader;
     reader.SetFsCallbacks(tg::FsCallbacks{bridgeExists, bridgeExpand, bridgeRead, bridgeWrite, &bridge});
-    reader.SetImageLoader(decodeImage, nullptr);
+    reader.SetImageLoader(decodeImage, &bridge);
     tg::Model src;
     std::string err, warn;
     const std::string baseDir = std::filesystem::path(path_).parent_path().generic_string();
-    const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
     const bool ok = binary
                         ? reader.LoadBinaryFromMemory(&src, &err, &warn, bytes.data(), unsigned(bytes.size()), baseDir)
                         : reader.LoadASCIIFromString(&src, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
@@ -732,7 +981,8 @@ std::shared_ptr<Model> GltfImporter::run() {
         while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
         std::replace(err.begin(), err.end(), '\n', ' ');
         if (err.empty()) err = bridge.lastError;
-        else if (!bridge.lastError.empty()) err += " (" + bridge.lastError + ")";
+        else if (!bridge.lastError.empty() && err.find(bridge.lastError) == std::string::npos)
+            err += " (" + bridge.lastError + ")";
         ctx_.fail("not a readable glTF file: " + err);
     }
     auto model = std::make_shared<Model>();

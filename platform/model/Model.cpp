@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "platform/core/Engine.h"
 #include "platform/core/FieldCodec.h"
@@ -42,17 +43,22 @@ int Model::nodeIndex(std::string_view path) const {
 std::vector<GameObject*> Model::instantiate(Engine& engine, Transform& parent) const {
     const bool asTemplate = parent.gameObject().isTemplate();
     std::vector<Transform*> made(nodes_.size(), nullptr);
-    std::function<void(int, Transform&)> build = [&](int i, Transform& under) {
-        const ModelNode& n = nodes_[size_t(i)];
-        GameObject* o = asTemplate ? engine.createTemplateObject(n.name, &under) : engine.createObject(n.name, &under);
-        o->transform().setLocalPose(n.position, n.rotation);
-        o->transform().setLocalScale(n.scale);
-        made[size_t(i)] = &o->transform();
-        for (int c : n.children) build(c, o->transform());
-    };
+    // Depth first with a stack of its own, children in file order, as a recursion would build them.
+    std::vector<std::pair<int, Transform*>> todo;
     std::vector<GameObject*> roots;
     for (int r : roots_) {
-        build(r, parent);
+        todo.emplace_back(r, &parent);
+        while (!todo.empty()) {
+            const auto [i, under] = todo.back();
+            todo.pop_back();
+            const ModelNode& n = nodes_[size_t(i)];
+            GameObject* o =
+                asTemplate ? engine.createTemplateObject(n.name, under) : engine.createObject(n.name, under);
+            o->transform().setLocalPose(n.position, n.rotation);
+            o->transform().setLocalScale(n.scale);
+            made[size_t(i)] = &o->transform();
+            for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) todo.emplace_back(*c, &o->transform());
+        }
         roots.push_back(&made[size_t(r)]->gameObject());
     }
     // Renderers once every node exists, so bones can point anywhere in the model.

@@ -58,6 +58,9 @@ public:
     const std::vector<std::shared_ptr<ModelClip>>& clips() const { return clips_; }
     std::shared_ptr<ModelClip> clip(std::string_view name) const;
     int nodeIndex(std::string_view path) const;  // by path from the instance root, -1 when absent
+    // What instantiate() builds: how many objects, nested how deep below the parent (for content budgets).
+    size_t sceneObjects() const { return sceneObjects_; }
+    int sceneDepth() const { return sceneDepth_; }
 
     // Builds the default scene's nodes as children of `parent` (scene objects, or template objects when
     // `parent` is a template), with their renderers and bones wired. Returns the root nodes' objects.
@@ -70,6 +73,8 @@ private:
     std::vector<ModelDrawable> drawables_;
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<std::shared_ptr<ModelClip>> clips_;
+    size_t sceneObjects_ = 0;
+    int sceneDepth_ = 0;
 };
 
 }  // namespace nb

@@ -1,6 +1,5 @@
 #include "platform/render/PixelImage.h"
 
-#include <fstream>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -44,8 +43,17 @@ bool writePng(const std::filesystem::path& file, const PixelImage& image, std::s
     }
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-        if (error) *error = "cannot write " + file.string();
+    // Encoded in memory, then written like every file the game keeps (never through a link, whole or not at all).
+    std::string png;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+        if (error) *error = "cannot encode " + file.string();
+        return false;
+    }
+    if (std::string err = replaceFileDurably(file, png); !err.empty()) {
+        if (error) *error = std::move(err);
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -81,8 +82,13 @@ void Analytics::initialize(const std::filesystem::path& dataDir, std::string ver
     sessionId_ = sessionId.empty() ? randomSessionId() : std::move(sessionId);
     initialized_ = true;
 #ifndef NB_ANALYTICS_NO_THREAD
-    writer_ = std::thread([this] { run(); });
+    if (!inMemory_) writer_ = std::thread([this] { run(); });
 #endif
+}
+
+void Analytics::keepInMemory() {
+    std::lock_guard lock(mutex_);
+    inMemory_ = true;
 }
 
 bool Analytics::initialized() const {
@@ -108,6 +114,7 @@ void Analytics::progressionEvent(ProgressionStatus status, std::string_view labe
     ++counts_[static_cast<int>(status)];
     {
         std::lock_guard lock(mutex_);
+        if (inMemory_) return;
         queue_.push_back(std::move(event));
         ++sent_;
     }
@@ -167,13 +174,19 @@ void Analytics::writeBatch(const std::vector<Event>& batch) {
         std::error_code ec;
         std::filesystem::create_directories(file_.parent_path(), ec);
         // Appended through no link: a planted link must not make the game write to its target.
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Read too: the last byte tells whether a line was left torn.
+        const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             const int err = errno;
             reportFailure("cannot open " + file_.string() + ": " +
                           (err == ELOOP ? std::string("it is a symbolic link") : std::strerror(err)));
         } else {
             std::string text;
+            // A line torn earlier (the game killed mid-write) is ended first, so it cannot swallow an event.
+            struct stat st {};
+            const bool known = ::fstat(fd, &st) == 0;
+            char last = '\n';
+            if (known && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') text += '\n';
             for (const Event& e : batch) {
                 text += formatLine(e, sessionId_, version_);
                 text += '\n';
@@ -183,7 +196,17 @@ void Analytics::writeBatch(const std::vector<Event>& batch) {
                 const ssize_t n = ::write(fd, rest.data(), rest.size());
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
-                    reportFailure("cannot write " + file_.string() + ": " + std::strerror(errno));
+                    const int err = n < 0 ? errno : EIO;
+                    // A full disk took part of the batch: the part written is taken back, so the file holds
+                    // whole lines only (unless another writer appended since: its lines are kept).
+                    struct stat now {};
+                    const off_t wrote = off_t(text.size() - rest.size());
+                    const bool alone = known && ::fstat(fd, &now) == 0 && now.st_size == st.st_size + wrote;
+                    if (alone) {
+                        const int cut = ::ftruncate(fd, st.st_size);  // failing too: the next batch ends the line
+                        (void)cut;
+                    }
+                    reportFailure("cannot write " + file_.string() + ": " + std::strerror(err));
                     break;
                 }
                 rest.remove_prefix(static_cast<std::size_t>(n));

@@ -47,6 +47,9 @@ public:
     // Later calls are ignored: a session has one file, one id and one version.
     void initialize(const std::filesystem::path& dataDir, std::string version, std::string sessionId = {});
     bool initialized() const;
+    // From now on events are only counted and kept in the sink: no writer thread is started and nothing
+    // is written (a process that is copied with fork() must not run one; see the auto-player).
+    void keepInMemory();
 
     void progressionEvent(ProgressionStatus status, std::string_view label1, std::optional<std::string_view> label2,
                           int score);
@@ -92,6 +95,7 @@ private:
     bool initialized_ = false;
     bool stopping_ = false;
     bool failureReported_ = false;
+    bool inMemory_ = false;
     std::thread writer_;
 };
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -67,12 +68,41 @@ struct Log::State {
         Level level;
         std::string line;
     };
+
     mutable std::mutex mutex;
     std::size_t keep;
     bool echo = true;
     std::deque<Entry> entries;
     int fd = -1;
+    std::filesystem::path path;  // of the open file
 };
+
+namespace {
+
+// With the lock held. A file unlinked under the game (the data folder deleted) loses what goes on being
+// written there: start a new one, and say so there and in the kept lines.
+void reopenIfRemoved(Log::State& s) {
+    struct stat st {};
+    if (::fstat(s.fd, &st) != 0 || st.st_nlink > 0) return;
+    ::close(s.fd);
+    std::error_code ec;
+    if (s.path.has_parent_path()) std::filesystem::create_directories(s.path.parent_path(), ec);
+    s.fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    std::string notice;
+    Log::Level level = Log::Level::Warn;
+    if (s.fd >= 0) {
+        notice = "[warn] the log file " + s.path.string() + " was removed while the game ran; this is a new one";
+        writeAll(s.fd, timestamp() + ' ' + notice + '\n');
+    } else {
+        level = Log::Level::Error;
+        notice = "[error] the log file " + s.path.string() +
+                 " was removed and cannot be made again: " + std::strerror(errno) + "; the log goes on without a file";
+    }
+    if (s.echo) std::fprintf(stderr, "%s\n", notice.c_str());
+    s.entries.push_back({level, std::move(notice)});
+}
+
+}  // namespace
 
 Log::Log(std::size_t keepLines) : state_(new State) { state_->keep = std::max<std::size_t>(keepLines, 1); }
 
@@ -125,7 +155,10 @@ void Log::write(Level level, std::string_view message) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
     }
-    if (state_->fd >= 0) writeAll(state_->fd, timestamp() + ' ' + line + '\n');
+    if (state_->fd >= 0) {
+        reopenIfRemoved(*state_);
+        if (state_->fd >= 0) writeAll(state_->fd, timestamp() + ' ' + line + '\n');
+    }
     state_->entries.push_back({level, std::move(line)});
     while (state_->entries.size() > state_->keep) state_->entries.pop_front();
 }
@@ -140,6 +173,7 @@ bool Log::openFile(const std::string& file) {
         if (state_->fd >= 0) ::close(state_->fd);
         // Appending never follows a link: a planted link must not make the game write to its target.
         state_->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+        state_->path = path;
         if (state_->fd >= 0) return true;
         err = errno;
     }

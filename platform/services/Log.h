@@ -27,7 +27,8 @@ public:
 
     // Appends to `path` from now on, creating its directory. Returns false (and says why on stderr and in
     // memory) if the file cannot be opened; logging goes on without it. A symbolic link at `path` is
-    // refused, never appended through.
+    // refused, never appended through. A file removed while the game runs (its folder deleted) is made
+    // again at the next line, and the new file and the kept lines say so.
     bool openFile(const std::string& path);
     void closeFile();
 
@@ -49,7 +50,10 @@ public:
 private:
     // The kept lines and the file, behind the lock (Log.cpp): most of the game logs through this header
     // and needs none of what they are made of.
+public:
     struct State;
+
+private:
     State* state_;
 };
 

@@ -71,4 +71,74 @@ FileRead readRegularFile(const std::filesystem::path& path, std::size_t maxBytes
     return r;
 }
 
+namespace {
+std::string errnoText(const char* what, const std::filesystem::path& path, int err) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(err);
+}
+}  // namespace
+
+std::string writeNewFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kFlags, 0644);
+    if (fd < 0 && errno == EEXIST) {
+        // A leftover of a stopped write, or something planted: removed, never written through. A
+        // directory in its place is not removed: that is the player's, and the write fails.
+        if (::unlink(path.c_str()) != 0) return errnoText("cannot remove the old", path, errno);
+        fd = ::open(path.c_str(), kFlags, 0644);
+    }
+    if (fd < 0) return errnoText("cannot create", path, errno);
+    auto failWith = [&](const char* what) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        return errnoText(what, path, err);
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failWith("cannot write");
+        }
+        if (n == 0) {
+            errno = EIO;
+            return failWith("cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return failWith("cannot sync");
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(path.c_str());
+        return errnoText("cannot close", path, err);
+    }
+    return {};
+}
+
+bool syncDirectory(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string replaceFileDurably(const std::filesystem::path& path, std::string_view bytes,
+                               const std::filesystem::path& temp) {
+    if (std::string err = writeNewFileDurably(temp, bytes); !err.empty()) return err;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;  // before unlink can change it
+        ::unlink(temp.c_str());
+        return errnoText("cannot replace", path, err);
+    }
+    syncDirectory(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+    return {};
+}
+
+std::string replaceFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path temp = path;
+    temp += ".tmp";
+    return replaceFileDurably(path, bytes, temp);
+}
+
 }  // namespace nb

@@ -169,51 +169,6 @@ std::string serialise(const StoredValues& values) {
     return doc.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
 }
 
-std::string errnoText(const char* what, const fs::path& path) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-// Writes the whole text and forces it to the disk. Empty on success, else what failed.
-std::string writeDurably(const fs::path& path, const std::string& text) {
-    // Created exclusively and never through a link: whatever sits at the temporary name (a leftover of a
-    // killed save, or a planted symlink) is removed, not written through.
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(path.c_str(), kFlags, 0644);
-    if (fd < 0 && errno == EEXIST) {
-        if (::unlink(path.c_str()) != 0) return errnoText("cannot remove the old", path);
-        fd = ::open(path.c_str(), kFlags, 0644);
-    }
-    if (fd < 0) return errnoText("cannot create", path);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::string err = errnoText("cannot write", path);
-            ::close(fd);
-            return err;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        std::string err = errnoText("cannot sync", path);
-        ::close(fd);
-        return err;
-    }
-    if (::close(fd) != 0) return errnoText("cannot close", path);
-    return {};
-}
-
-// Makes the renames in a directory durable. Some file systems refuse to sync a directory; that only
-// weakens durability after a power cut, so it is reported but does not fail the save.
-bool syncDirectory(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 fs::path directoryOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
 }  // namespace
@@ -469,7 +424,7 @@ bool Settings::flush() {
     if (text.size() > kMaxFileBytes)
         return reportFailure("the values take " + std::to_string(text.size()) + " bytes, more than the " +
                              std::to_string(kMaxFileBytes) + " a settings file may hold");
-    if (const std::string err = writeDurably(tempFile(), text); !err.empty()) {
+    if (const std::string err = writeNewFileDurably(tempFile(), text); !err.empty()) {
         ::unlink(tempFile().c_str());
         return reportFailure(err);
     }

@@ -4,11 +4,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <random>
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
-#include <unistd.h>
 
 #include "platform/content/CheckedContent.h"
 #include "platform/core/ContentError.h"
@@ -239,6 +238,7 @@ void Font::computePendingFields() const {
         int w = 0, h = 0, xoff = 0, yoff = 0;
         unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, p.glyphIndex, kSpread, kOnEdge,
                                                float(kOnEdge) / kSpread, &w, &h, &xoff, &yoff);
+        ++fieldsComputed_;
         if (!sdf) continue;
         put(sdf, w, h);
         if (!cacheFile_.empty() && w > 0 && h > 0) {
@@ -254,7 +254,11 @@ void Font::computePendingFields() const {
 }
 
 // The cache file: the key line, then per glyph its index, width and height (int32 each) and its field,
-// then a hash of everything after the key line. Anything else reads as no cache.
+// then a hash of everything after the key line. Anything else reads as no cache. The hash only tells a
+// torn or damaged file; a file with a right hash can still be wrong (written by hand, or by another
+// build under the same key), so what it holds is checked against the font: every glyph is one the font
+// has, with the field size the font gives it, and a field whose border is not empty space is no field.
+// One of the glyphs used is computed again and compared: a file that disagrees is dropped whole.
 void Font::readFieldCache() const {
     cacheRead_ = true;
     const FileRead read = readRegularFile(cacheFile_, 16u << 20);
@@ -272,13 +276,53 @@ void Font::readFieldCache() const {
         if (body.size() < sizeof head) return;
         std::memcpy(head, body.data(), sizeof head);
         body.remove_prefix(sizeof head);
-        if (head[1] <= 0 || head[2] <= 0 || head[1] > kAtlasSize || head[2] > kAtlasSize) return;
-        const size_t n = size_t(head[1]) * size_t(head[2]);
+        int w = 0, h = 0;
+        if (!fieldSize(head[0], w, h) || head[1] != w || head[2] != h || fields.count(head[0]) ||
+            fields.size() >= kMaxGlyphs)
+            return;
+        const size_t n = size_t(w) * size_t(h);
         if (body.size() < n) return;
-        fields[head[0]] = {head[1], head[2], std::vector<unsigned char>(body.begin(), body.begin() + long(n))};
+        const auto* px = reinterpret_cast<const unsigned char*>(body.data());
+        for (int x = 0; x < w; ++x)
+            if (px[x] >= kOnEdge || px[size_t(h - 1) * size_t(w) + size_t(x)] >= kOnEdge) return;
+        for (int y = 0; y < h; ++y)
+            if (px[size_t(y) * size_t(w)] >= kOnEdge || px[size_t(y) * size_t(w) + size_t(w - 1)] >= kOnEdge) return;
+        fields[head[0]] = {w, h, std::vector<unsigned char>(px, px + n)};
         body.remove_prefix(n);
     }
+    // The sample: one of the glyphs waiting for their field, a different one from launch to launch.
+    std::vector<int> candidates;
+    for (const PendingField& p : pendingFields_)
+        if (fields.count(p.glyphIndex)) candidates.push_back(p.glyphIndex);
+    if (!candidates.empty()) {
+        const int index = candidates[size_t(std::random_device{}()) % candidates.size()];
+        const CachedField& f = fields[index];
+        int w = 0, h = 0, xoff = 0, yoff = 0;
+        unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, scale_, index, kSpread, kOnEdge, float(kOnEdge) / kSpread,
+                                               &w, &h, &xoff, &yoff);
+        ++fieldsComputed_;
+        const bool same = sdf && w == f.w && h == f.h && std::memcmp(sdf, f.pixels.data(), f.pixels.size()) == 0;
+        if (sdf) stbtt_FreeSDF(sdf, nullptr);
+        if (!same) {
+            if (Engine* e = Engine::currentOrNull())
+                e->log().warn("font \"" + name + "\": the glyph cache " +
+                              std::filesystem::path(cacheFile_).filename().string() +
+                              " does not match the font; its fields are computed again");
+            cacheDirty_ = true;  // rewritten from what this launch computes
+            return;
+        }
+    }
     cached_ = std::move(fields);
+}
+
+bool Font::fieldSize(int glyphIndex, int& w, int& h) const {
+    if (glyphIndex < 0 || glyphIndex >= impl_->info.numGlyphs) return false;
+    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(&impl_->info, glyphIndex, scale_, scale_, 0.f, 0.f, &ix0, &iy0, &ix1, &iy1);
+    if (ix0 == ix1 || iy0 == iy1) return false;  // a space has no field
+    w = ix1 - ix0 + 2 * kSpread;
+    h = iy1 - iy0 + 2 * kSpread;
+    return w > 0 && h > 0 && w <= kAtlasSize && h <= kAtlasSize;
 }
 
 void Font::writeFieldCache() const {
@@ -286,33 +330,23 @@ void Font::writeFieldCache() const {
     order.reserve(cached_.size());
     for (const auto& entry : cached_) order.push_back(entry.first);
     std::sort(order.begin(), order.end());
-    std::string body;
+    std::string file = cacheKey_ + '\n';
     for (int index : order) {
         const CachedField& f = cached_.at(index);
         const int32_t head[3] = {index, f.w, f.h};
-        body.append(reinterpret_cast<const char*>(head), sizeof head);
-        body.append(reinterpret_cast<const char*>(f.pixels.data()), f.pixels.size());
+        file.append(reinterpret_cast<const char*>(head), sizeof head);
+        file.append(reinterpret_cast<const char*>(f.pixels.data()), f.pixels.size());
     }
-    const uint64_t sum = CheckedContent::hashBytes(body);
+    const uint64_t sum = CheckedContent::hashBytes(std::string_view(file).substr(cacheKey_.size() + 1));
+    file.append(reinterpret_cast<const char*>(&sum), sizeof sum);
     std::error_code ec;
     if (!std::filesystem::is_directory(std::filesystem::path(cacheFile_).parent_path(), ec))
         return;  // the folder went: keep nothing
-    std::filesystem::path temp(cacheFile_);
-    temp += ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << cacheKey_ << '\n';
-        out.write(body.data(), std::streamsize(body.size()));
-        out.write(reinterpret_cast<const char*>(&sum), sizeof sum);
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            return;  // only a cache: the next launch computes the fields again
-        }
-    }
-    // Renamed whole over the old file: a reader sees the old cache or the new one, never a mix.
-    std::filesystem::rename(temp, cacheFile_, ec);
-    if (ec) std::filesystem::remove(temp, ec);
+    // The settings store's safe write: never through a planted link, and renamed whole over the old file,
+    // so a reader sees the old cache or the new one, never a mix. Only a cache: a failure is said once
+    // and the next launch computes the fields again.
+    if (std::string err = replaceFileDurably(cacheFile_, file); !err.empty())
+        if (Engine* e = Engine::currentOrNull()) e->log().warn("font \"" + name + "\": glyph cache not kept: " + err);
 }
 
 const unsigned char* Font::atlasPixels() const {

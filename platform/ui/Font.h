@@ -78,6 +78,8 @@ public:
     const std::string& fieldCacheFile() const { return cacheFile_; }
     // Writes the fields computed since the cache was last written (also done when the font goes).
     void flushFieldCache() const;
+    // Glyph fields this font has computed (the rest came from the cache), for tests and diagnostics.
+    size_t fieldsComputed() const { return fieldsComputed_; }
 
     // Metrics in bake pixels (multiply by size / kBakeSize).
     float ascent() const { return ascent_; }
@@ -108,6 +110,8 @@ private:
     void computePendingFields() const;
     void readFieldCache() const;
     void writeFieldCache() const;
+    // The size of a glyph's field as the font makes it; false for a glyph the font lacks or that has none.
+    bool fieldSize(int glyphIndex, int& w, int& h) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -139,6 +143,7 @@ private:
     };
     mutable std::unordered_map<int, CachedField> cached_;  // by glyph index
     mutable bool cacheRead_ = false;
+    mutable size_t fieldsComputed_ = 0;
     mutable bool cacheDirty_ = false;  // fields computed that the file does not hold yet
 };
 

@@ -182,7 +182,9 @@ TextMetrics layoutText(Font& font, std::string_view utf8, const TextSettings& s,
 
 float bestFitSize(Font& font, std::string_view utf8, TextSettings s, const UiRect& box, bool wrap, int minSize,
                   int maxSize) {
-    if (maxSize < minSize) maxSize = minSize;
+    // Sizes come from content: held to what a text can be drawn at, so no sum below can overflow.
+    minSize = std::clamp(minSize, 1, kMaxTextSize);
+    maxSize = std::clamp(maxSize, minSize, kMaxTextSize);
     auto fits = [&](int size) {
         s.size = float(size);
         s.wrapWidth = wrap ? box.width : -1.f;

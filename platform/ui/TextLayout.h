@@ -39,7 +39,8 @@ TextMetrics layoutText(Font& font, std::string_view utf8, const TextSettings& s,
                        std::vector<GlyphQuad>& out);
 
 // The largest whole size in [minSize, maxSize] at which the text fits `box` (wrapping if wrap is on);
-// minSize if none does.
+// minSize if none does. Both are first held to [1, kMaxTextSize].
+inline constexpr int kMaxTextSize = 4096;
 float bestFitSize(Font& font, std::string_view utf8, TextSettings s, const UiRect& box, bool wrap, int minSize,
                   int maxSize);
 

@@ -1,6 +1,7 @@
 // The record of checked content: a start-up after one that loaded everything builds levels when they
 // are first played and decodes no sound it does not mix, yet meets every content error it would have
 // met, and a damaged or stale record is ignored and written again.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,8 @@
 #include "audio/SoundManager.h"
 #include "director/GameDirector.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/content/CheckedContent.h"
+#include "platform/content/ContentLoader.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 
@@ -130,6 +133,83 @@ TEST_F(ContentRecord, ALevelBrokenAfterStartUpFailsWhenPlayedAndCanBeTriedAgain)
     std::ofstream(file, std::ios::trunc) << good;
     app.engine().instantiate(level5);
     EXPECT_GT(level5.transform().childCount(), 0u);
+}
+
+std::string hex(uint64_t h) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+// A record that vouches for a file it should not (forged, or the file edited after start-up with the
+// record made to fit) lets a broken level wait; when it is played, the game stops as loudly as at
+// start-up, and the record goes so the next start-up reports the error there.
+TEST_F(ContentRecord, ABrokenLevelARecordVouchedForStopsTheGameWhenPlayed) {
+    copyContent();
+    { GameApp(options()).boot(); }
+    const std::string broken = R"({"name": "Level5", "children": [{"nope": 1}]})";
+    std::ofstream(content / "levels" / "level5.json", std::ios::trunc) << broken;
+    std::string record = readFile(this->record());
+    const size_t line = record.find(" levels/level5.json\n");
+    ASSERT_NE(line, std::string::npos);
+    const size_t start = record.rfind("\nfile ", line) + 6;
+    record.replace(start, line - start, hex(CheckedContent::hashBytes(broken)));
+    std::ofstream(this->record(), std::ios::binary | std::ios::trunc) << record;
+
+    AppOptions o = options();
+    o.startLevel = 5;
+    GameApp app(o);
+    std::string error = "no error";
+    try {
+        app.boot();
+        for (int frame = 0; frame < 600; ++frame) app.step();
+    } catch (const ContentLoadError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("levels/level5.json"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(this->record()));
+    try {
+        GameApp(o).boot();
+        ADD_FAILURE() << "the next start-up loaded the broken level";
+    } catch (const ContentLoadError& e) {
+        EXPECT_NE(std::string(e.what()).find("levels/level5.json"), std::string::npos) << e.what();
+    }
+}
+
+// Entries the game would never write (outside the content folder, or past what content may be) void the
+// record: their files are not opened, and the start-up loads everything.
+TEST_F(ContentRecord, EntriesOutsideTheContentFolderVoidTheRecord) {
+    copyContent();
+    { GameApp(options()).boot(); }
+    const std::string good = readFile(record());
+    const fs::path outside = scratch.path() / "outside.json";
+    std::ofstream(outside) << "{}";
+    fs::create_symlink(outside, content / "levels" / "out.json");
+    const fs::path huge = content / "huge.json";
+    std::ofstream(huge) << "";
+    fs::resize_file(huge, ContentLoader::kMaxFileBytes + 1);
+    const std::string hugeHash = hex(CheckedContent::hashBytes(std::string(ContentLoader::kMaxFileBytes + 1, '\0')));
+    const std::string outsideHash = hex(CheckedContent::hashBytes("{}"));
+    const struct {
+        const char* what;
+        std::string entry;
+    } entries[] = {
+        {"a path up and out", outsideHash + " ../outside.json"},
+        {"a path up and out from a folder", outsideHash + " levels/../../outside.json"},
+        {"an absolute path", outsideHash + " " + outside.string()},
+        {"a link that leads out", outsideHash + " levels/out.json"},
+        {"a file larger than content may be", hugeHash + " huge.json"},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.what);
+        std::string forged = good;
+        forged.insert(forged.find("\nfile ") + 1, "file " + e.entry + "\n");
+        std::ofstream(record(), std::ios::binary | std::ios::trunc) << forged;
+        GameApp app(options());
+        app.boot();
+        EXPECT_FALSE(app.engine().templateDeferred(levelTemplate(app, 4)));
+        EXPECT_EQ(readFile(record()), good);
+    }
 }
 
 TEST_F(ContentRecord, ADamagedOrForeignRecordIsIgnoredAndWrittenAgain) {

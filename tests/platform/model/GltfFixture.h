@@ -70,6 +70,35 @@ public:
             .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
     }
 
+    // Appends raw bytes (an image) to the buffer and returns the index of a buffer view over them.
+    int rawView(const std::string& data) {
+        while (bin.size() % 4) bin.push_back(0);
+        const size_t offset = bin.size();
+        bin.insert(bin.end(), data.begin(), data.end());
+        doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", data.size()}});
+        return int(doc["bufferViews"].size() - 1);
+    }
+
+    // The same as one binary file: header, JSON chunk and BIN chunk, each padded to four bytes.
+    std::string glb() {
+        doc["buffers"] = {{{"byteLength", bin.size()}}};
+        std::string json = doc.dump();
+        while (json.size() % 4) json += ' ';
+        std::string data(bin.begin(), bin.end());
+        while (data.size() % 4) data += '\0';
+        std::string out = "glTF";
+        auto u32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+        u32(2);
+        u32(uint32_t(12 + 8 + json.size() + 8 + data.size()));
+        u32(uint32_t(json.size()));
+        out += "JSON";
+        out += json;
+        u32(uint32_t(data.size()));
+        out.append("BIN\0", 4);
+        out += data;
+        return out;
+    }
+
 private:
     int add(const void* data, size_t bytes, int componentType, size_t count, const char* type) {
         while (bin.size() % 4) bin.push_back(0);

@@ -196,7 +196,13 @@ TEST_F(ModelImport, FaultyFilesGiveErrorsNamingTheFileAndTheFault) {
         {"leaves_the_folder", [](nlohmann::json& d) { d["buffers"][0]["uri"] = "../../outside.bin"; },
          "leaves the content folder"},
         {"lines", [](nlohmann::json& d) { d["meshes"][0]["primitives"][0]["mode"] = 1; },
-         "only triangle lists are drawn (mode 1)"},
+         "only triangle lists are drawn (mode 1 LINES)"},
+        {"normalised_positions",
+         [](nlohmann::json& d) {
+             d["accessors"][0]["componentType"] = 5123;
+             d["accessors"][0]["normalized"] = true;
+         },
+         "its components are UNSIGNED_SHORT (normalised); this reader reads FLOAT here"},
     };
     for (const Case& c : cases) {
         test::GltfFixture f;
@@ -224,7 +230,8 @@ TEST_F(ModelImport, FaultyFilesGiveErrorsNamingTheFileAndTheFault) {
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
         EXPECT_NE(error.find("s.json: /objects/0/model"), std::string::npos) << c.name << ": " << error;
     }
-    EXPECT_NE(loadError("nothing.glb").find("model file \"nothing.glb\": cannot open the file"), std::string::npos);
+    EXPECT_NE(loadError("nothing.glb").find("model file \"nothing.glb\": cannot read the file: it does not exist"),
+              std::string::npos);
     std::ofstream(dir / "junk.glb") << "glTF but not really";
     EXPECT_NE(loadError("junk.glb").find("not a readable glTF file"), std::string::npos) << loadError("junk.glb");
     gltf.skinnedTriangle();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "platform/services/Analytics.h"
@@ -122,6 +124,51 @@ TEST_F(AnalyticsTest, ALinkAtTheEventFileIsNotAppendedThrough) {
     std::ifstream in(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
     EXPECT_TRUE(log.contains("symbolic link"));
+}
+
+// Lines stay whole and apart whatever cut the last write short: a full disk (here a file-size limit,
+// which fails a write the same way) or a kill that left a line without its end.
+TEST_F(AnalyticsTest, AWriteCutShortNeverMergesTwoEvents) {
+    const auto file = dir / "analytics.jsonl";
+    // A kill mid-write left half a line.
+    std::ofstream(file, std::ios::binary) << R"({"time":"2026-12-23T18:04:05.123Z","session":"old","sta)";
+    {
+        Analytics analytics(&log, &clock);
+        analytics.initialize(dir.path(), "1.0", "s");
+        analytics.progressionEvent(ProgressionStatus::Start, "LEVEL_1", std::nullopt, 1);
+        analytics.flush();
+        // The disk fills up inside the next event's line.
+        const auto size = std::filesystem::file_size(file);
+        struct Limit {
+            rlimit old{};
+            explicit Limit(rlim_t bytes) {
+                ::getrlimit(RLIMIT_FSIZE, &old);
+                ::signal(SIGXFSZ, SIG_IGN);
+                rlimit l = old;
+                l.rlim_cur = bytes;
+                ::setrlimit(RLIMIT_FSIZE, &l);
+            }
+            ~Limit() {
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                ::signal(SIGXFSZ, SIG_DFL);
+            }
+        };
+        {
+            Limit full(size + 20);
+            analytics.progressionEvent(ProgressionStatus::Fail, "LEVEL_1", std::nullopt, 2);
+            analytics.flush();
+        }
+        EXPECT_TRUE(log.contains("cannot write")) << "the failure is said";
+        analytics.progressionEvent(ProgressionStatus::Complete, "LEVEL_1", std::nullopt, 3);
+        analytics.flush();
+    }
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    EXPECT_FALSE(json::accept(lines[0])) << "the torn line is left as it was, alone";
+    EXPECT_EQ(json::parse(lines[1])["score"], 1);
+    EXPECT_EQ(json::parse(lines[2])["score"], 3) << "the event after the full disk stands on a line of its own";
 }
 
 // A long session keeps a bounded number of events in memory; the counts stay exact.

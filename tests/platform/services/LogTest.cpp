@@ -76,6 +76,24 @@ TEST(Log, ALinkAtTheLogFileIsNotAppendedThrough) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
 }
 
+// The data folder deleted while the game runs: the log is made again and says what happened, rather
+// than going on into a file no one can read.
+TEST(Log, AFileRemovedWhileLoggingIsMadeAgain) {
+    test::TempDir dir;
+    const auto file = dir / "data/numberball.log";
+    Log log;
+    log.setEcho(false);
+    ASSERT_TRUE(log.openFile(file));
+    log.info("before");
+    std::filesystem::remove_all(dir / "data");
+    log.info("after");
+    std::ifstream in(file);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("was removed while the game ran"), std::string::npos) << text;
+    EXPECT_NE(text.find("after"), std::string::npos) << text;
+    EXPECT_TRUE(log.contains("was removed while the game ran"));
+}
+
 // Damaged files get quoted in messages; the log itself stays valid UTF-8 text, one line per message.
 TEST(Log, BytesThatAreNotTextAreEscaped) {
     const struct {

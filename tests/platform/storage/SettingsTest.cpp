@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/content/CheckedContent.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
 #include "platform/storage/Settings.h"
+#include "platform/ui/Font.h"
 #include "tests/platform/services/TempDir.h"
 
 namespace nb {
@@ -418,12 +420,13 @@ TEST_F(SettingsTest, FailedEndOfFrameSavesBackOff) {
     EXPECT_TRUE(log.contains("saved again"));
 }
 
-// A child process saves a counter in a loop and is killed at random moments. Whatever moment the kill
-// lands on, the next load must see one whole save: all keys from the same round, never older than before.
-TEST_F(SettingsTest, SurvivesBeingKilledWhileSaving) {
-    Random rng(20261223);
-    int last = 0;
-    for (int round = 0; round < 30; ++round) {
+// Runs `saveForever(fd)` in a child process, which saves in a loop and writes a byte to `fd` after each
+// save it completed, and kills it with SIGKILL at a random moment after its first one; then `check(round)`
+// looks at what the kill left. Whatever moment the kill lands on, what is on disk must be one whole save.
+template <class Save, class Check>
+void killWhileSaving(int rounds, uint32_t seed, Save saveForever, Check check) {
+    Random rng(seed);
+    for (int round = 0; round < rounds; ++round) {
         int saved[2];
         ASSERT_EQ(::pipe(saved), 0);
         const pid_t pid = ::fork();
@@ -432,19 +435,8 @@ TEST_F(SettingsTest, SurvivesBeingKilledWhileSaving) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::close(saved[0]);
             ::fcntl(saved[1], F_SETFL, O_NONBLOCK);  // never wait on the parent
-            Log quiet;
-            quiet.setEcho(false);
-            Settings s(file(), &quiet);
-            for (int n = s.getInt("A");;) {
-                ++n;
-                s.setInt("A", n);
-                s.setString("S", std::to_string(n));
-                s.setFloat("F", static_cast<float>(n) * 0.5f);
-                s.setInt("B", n);
-                if (s.flush()) {
-                    [[maybe_unused]] const ssize_t ignored = ::write(saved[1], "s", 1);
-                }
-            }
+            saveForever(saved[1]);
+            ::_exit(1);
         }
         ::close(saved[1]);
         // Kill at a random moment after the child's first complete save, so every round tests a live saver
@@ -457,18 +449,114 @@ TEST_F(SettingsTest, SurvivesBeingKilledWhileSaving) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ::close(saved[0]);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child died by itself, round " << round;
-
-        log.clear();
-        const Settings s = open();
-        ASSERT_EQ(s.loadResult(), LoadResult::Loaded)
-            << "round " << round << ": " << Settings::toString(s.loadResult());
-        const int a = s.getInt("A");
-        ASSERT_EQ(s.getInt("B"), a) << "round " << round;
-        ASSERT_EQ(s.getString("S"), std::to_string(a)) << "round " << round;
-        ASSERT_EQ(s.getFloat("F"), static_cast<float>(a) * 0.5f) << "round " << round;
-        ASSERT_GT(a, last) << "round " << round << ": a completed save was lost";
-        last = a;
+        check(round);
+        if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+void saved(int fd) { [[maybe_unused]] const ssize_t ignored = ::write(fd, "s", 1); }
+
+// The next load sees one whole save: all keys from the same round, never older than before.
+TEST_F(SettingsTest, SurvivesBeingKilledWhileSaving) {
+    int last = 0;
+    killWhileSaving(
+        30, 20261223,
+        [&](int fd) {
+            Log quiet;
+            quiet.setEcho(false);
+            Settings s(file(), &quiet);
+            for (int n = s.getInt("A");;) {
+                ++n;
+                s.setInt("A", n);
+                s.setString("S", std::to_string(n));
+                s.setFloat("F", static_cast<float>(n) * 0.5f);
+                s.setInt("B", n);
+                if (s.flush()) saved(fd);
+            }
+        },
+        [&](int round) {
+            log.clear();
+            const Settings s = open();
+            ASSERT_EQ(s.loadResult(), LoadResult::Loaded)
+                << "round " << round << ": " << Settings::toString(s.loadResult());
+            const int a = s.getInt("A");
+            ASSERT_EQ(s.getInt("B"), a) << "round " << round;
+            ASSERT_EQ(s.getString("S"), std::to_string(a)) << "round " << round;
+            ASSERT_EQ(s.getFloat("F"), static_cast<float>(a) * 0.5f) << "round " << round;
+            ASSERT_GT(a, last) << "round " << round << ": a completed save was lost";
+            last = a;
+        });
+}
+
+// The caches are written the store's way: a kill while the record of checked content is written leaves
+// the last whole record, never a mix of two.
+TEST_F(SettingsTest, TheContentRecordSurvivesBeingKilledWhileSaving) {
+    const fs::path record = dir / "cache/content-record";
+    uint64_t last = 0;
+    killWhileSaving(
+        20, 20261231,
+        [&](int fd) {
+            CheckedContent r(record, "program", "content");
+            r.load();
+            for (uint64_t n = r.empty() ? 1 : r.files().begin()->second + 1;; ++n) {
+                CheckedContent::Files files;
+                CheckedContent::Measures measures;
+                for (int f = 0; f < 400; ++f) {
+                    files.emplace("levels/level" + std::to_string(f) + ".json", n);
+                    measures.emplace("sounds/s" + std::to_string(f) + ".wav", int64_t(n));
+                }
+                r.set(std::move(files), {}, std::move(measures));
+                if (r.save(nullptr)) saved(fd);
+            }
+        },
+        [&](int round) {
+            CheckedContent r(record, "program", "content");
+            r.load();
+            ASSERT_FALSE(r.empty()) << "round " << round << ": the last whole record is gone";
+            const uint64_t n = r.files().begin()->second;
+            for (const auto& [path, hash] : r.files()) ASSERT_EQ(hash, n) << "round " << round << ": " << path;
+            ASSERT_EQ(r.measure("sounds/s399.wav"), int64_t(n)) << "round " << round;
+            ASSERT_GT(n, last) << "round " << round << ": a completed save was lost";
+            last = n;
+        });
+}
+
+// ... and a kill while the glyph cache is written leaves one that is used whole (and right) or ignored.
+TEST_F(SettingsTest, TheGlyphCacheSurvivesBeingKilledWhileSaving) {
+    const std::string text = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    struct Reset {
+        ~Reset() { Font::setFieldCache({}, {}); }
+    } reset;
+    auto atlasOf = [&](Font& font) {
+        for (char c : text) font.glyph(char32_t(c));
+        return std::vector<unsigned char>(font.atlasPixels(), font.atlasPixels() + Font::kAtlasSize * Font::kAtlasSize);
+    };
+    Font::setFieldCache({}, {});
+    const std::vector<unsigned char> reference = atlasOf(*Font::fromSystem("DejaVuSans"));
+    Font::setFieldCache(dir / "cache", "program");
+    fs::create_directories(dir / "cache");
+    const fs::path cache = Font::fromSystem("DejaVuSans")->fieldCacheFile();
+    int used = 0;
+    killWhileSaving(
+        20, 20261230,
+        [&](int fd) {
+            // Each pass adds a glyph to the cache (read, then written again whole), and starts over when
+            // the cache holds them all.
+            for (size_t n = 1;; n = n % text.size() + 1) {
+                if (n == 1) fs::remove(cache);
+                auto font = Font::fromSystem("DejaVuSans");
+                for (size_t i = 0; i < n; ++i) font->glyph(char32_t(text[i]));
+                font->atlasPixels();
+                font->flushFieldCache();
+                saved(fd);
+            }
+        },
+        [&](int round) {
+            auto font = Font::fromSystem("DejaVuSans");
+            ASSERT_EQ(atlasOf(*font), reference) << "round " << round << ": a torn cache was used";
+            used += font->fieldsComputed() < text.size();
+        });
+    EXPECT_GT(used, 0) << "no round found a cache to use";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 
 #include "platform/content/CheckedContent.h"
 #include "platform/core/Engine.h"
@@ -109,18 +110,12 @@ TEST(UiFont, GlyphFieldsAreKeptOnDiskAndADamagedFileIsIgnored) {
     };
     const std::string good = readAll();
 
-    // Read back: a field changed in the file (with its checksum made to fit) shows in the atlas.
+    // Read back: the next font computes only the one field it checks the file by.
     {
-        std::string forged = good;
-        const size_t body = forged.find('\n') + 1;
-        forged[body + 12 + 40] = char(0xEE);  // a byte inside the first field
-        const uint64_t sum = CheckedContent::hashBytes(std::string_view(forged).substr(body, forged.size() - body - 8));
-        std::memcpy(forged.data() + forged.size() - 8, &sum, 8);
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << forged;
-        const std::vector<unsigned char> fromFile = atlasOf(Font::fromSystem("DejaVuSans"));
-        EXPECT_NE(fromFile, computed);
-        EXPECT_EQ(
-            std::count(fromFile.begin(), fromFile.end(), 0xEE) - std::count(computed.begin(), computed.end(), 0xEE), 1);
+        auto second = Font::fromSystem("DejaVuSans");
+        EXPECT_EQ(atlasOf(second), computed);
+        EXPECT_EQ(second->fieldsComputed(), 1u);
+        EXPECT_GE(first->fieldsComputed(), text.size());
     }
     const struct {
         const char* what;
@@ -137,6 +132,102 @@ TEST(UiFont, GlyphFieldsAreKeptOnDiskAndADamagedFileIsIgnored) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << d.text;
         EXPECT_EQ(atlasOf(Font::fromSystem("DejaVuSans")), computed);
         EXPECT_EQ(readAll(), good);
+    }
+}
+
+// A cache file whose checksum fits but whose fields are not this font's (made by hand, or by another
+// build under the same key) is dropped whole: every text reads as from a font without a cache.
+TEST(UiFont, AGlyphCacheWithAFittingChecksumButWrongFieldsIsNotUsed) {
+    nb::test::TempDir dir;
+    struct Reset {
+        ~Reset() { Font::setFieldCache({}, {}); }
+    } reset;
+    Font::setFieldCache(dir.path(), "test program");
+    const std::string text = "Ag2!";
+    auto atlasOf = [&](const std::shared_ptr<Font>& font) {
+        for (char c : text) font->glyph(char32_t(c));
+        return std::vector<unsigned char>(font->atlasPixels(),
+                                          font->atlasPixels() + Font::kAtlasSize * Font::kAtlasSize);
+    };
+    auto first = Font::fromSystem("DejaVuSans");
+    const std::vector<unsigned char> computed = atlasOf(first);
+    first->flushFieldCache();
+    const std::filesystem::path file = first->fieldCacheFile();
+    std::string good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The file's fields: index, width, height and pixels.
+    struct Field {
+        int32_t index, w, h;
+        std::string pixels;
+    };
+    const std::string key = good.substr(0, good.find('\n') + 1);
+    std::vector<Field> fields;
+    for (size_t at = key.size(); at + 8 < good.size();) {
+        Field f{};
+        std::memcpy(&f.index, good.data() + at, 4);
+        std::memcpy(&f.w, good.data() + at + 4, 4);
+        std::memcpy(&f.h, good.data() + at + 8, 4);
+        f.pixels = good.substr(at + 12, size_t(f.w) * size_t(f.h));
+        at += 12 + f.pixels.size();
+        fields.push_back(f);
+    }
+    ASSERT_GE(fields.size(), text.size());
+    auto fileOf = [&](const std::vector<Field>& fs) {
+        std::string body;
+        for (const Field& f : fs) {
+            const int32_t head[3] = {f.index, f.w, f.h};
+            body.append(reinterpret_cast<const char*>(head), sizeof head).append(f.pixels);
+        }
+        const uint64_t sum = CheckedContent::hashBytes(body);
+        return key + body + std::string(reinterpret_cast<const char*>(&sum), 8);
+    };
+    using Forge = void (*)(std::vector<Field>&);
+    const struct {
+        const char* what;
+        Forge forge;
+    } forgeries[] = {
+        {"every field blank",
+         [](std::vector<Field>& fs) {
+             for (Field& f : fs) f.pixels.assign(f.pixels.size(), '\0');
+         }},
+        {"every field solid",
+         [](std::vector<Field>& fs) {
+             for (Field& f : fs) f.pixels.assign(f.pixels.size(), char(0xFF));
+         }},
+        {"fields under each other's glyphs",
+         [](std::vector<Field>& fs) {
+             for (size_t i = 0; i + 1 < fs.size(); i += 2) std::swap(fs[i].index, fs[i + 1].index);
+         }},
+        {"a field one pixel wider than the font makes it",
+         [](std::vector<Field>& fs) {
+             Field& f = fs.back();
+             std::string wider;
+             for (int y = 0; y < f.h; ++y) wider += f.pixels.substr(size_t(y * f.w), size_t(f.w)) + '\0';
+             f.pixels = wider;
+             ++f.w;
+         }},
+        {"a glyph the font does not have",
+         [](std::vector<Field>& fs) {
+             Field extra = fs.back();
+             extra.index = 1 << 20;
+             fs.push_back(extra);
+         }},
+        {"a glyph twice", [](std::vector<Field>& fs) { fs.push_back(fs.front()); }},
+    };
+    for (const auto& f : forgeries) {
+        SCOPED_TRACE(f.what);
+        std::vector<Field> forged = fields;
+        f.forge(forged);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << fileOf(forged);
+        auto font = Font::fromSystem("DejaVuSans");
+        EXPECT_EQ(atlasOf(font), computed);
+        EXPECT_GE(font->fieldsComputed(), text.size()) << "the file's fields were used";
+        font.reset();  // written again on release, from what it computed
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), good);
     }
 }
 
@@ -201,6 +292,34 @@ TEST(UiTextLayout, BreaksAlignsAndFitsText) {
     EXPECT_GT(measureText(*font, "88888888", s).width, 100.f);
     EXPECT_EQ(bestFitSize(*font, "8", s, {0, 0, 1000, 1000}, false, 8, 60), 60.f);
     EXPECT_EQ(bestFitSize(*font, "88888888", s, {0, 0, 5, 5}, false, 8, 60), 8.f);
+}
+
+// Best-fit limits come from content; the extremes of int are held to drawable sizes, not overflowed.
+TEST(UiTextLayout, BestFitSizesAtTheEndsOfIntStayInRange) {
+    auto font = Font::fromSystem("DejaVuSans");
+    TextSettings s;
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    const struct {
+        int minSize, maxSize;
+        float expected;
+    } cases[] = {
+        {kMin, kMax, 0},
+        {kMin, kMin, 1},
+        {kMax, kMax, float(kMaxTextSize)},
+        {kMax, kMin, float(kMaxTextSize)},
+        {0, kMax, 0},
+        {kMin, 10, 0},
+        {-5, -1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.minSize) + " to " + std::to_string(c.maxSize));
+        const float fit = bestFitSize(*font, "88", s, {0, 0, 100, 50}, false, c.minSize, c.maxSize);
+        EXPECT_GE(fit, 1.f);
+        EXPECT_LE(fit, float(kMaxTextSize));
+        if (c.expected > 0) {
+            EXPECT_EQ(fit, c.expected);
+        }
+    }
 }
 
 TEST(UiTextLayout, MalformedUtf8DecodesToReplacementCharacters) {
