@@ -6,8 +6,18 @@
 // (q = qY * qX * qZ) and are read back each in [0, 360).
 
 #include <cmath>
-#include <glm/glm.hpp>
+// GLM's types and the functions on them that most code uses, not the whole library: a unit that needs
+// more (matrix_transform, type_ptr, exponential ...) includes that part.
+#include <glm/common.hpp>
+#include <glm/ext/matrix_float4x4.hpp>
+#include <glm/ext/quaternion_common.hpp>
+#include <glm/ext/quaternion_float.hpp>
+#include <glm/ext/quaternion_geometric.hpp>
+#include <glm/ext/quaternion_trigonometric.hpp>
+#include <glm/ext/vector_float2.hpp>
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/trigonometric.hpp>
 
 namespace nb {
 
