@@ -24,7 +24,8 @@ public:
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
     ~Owned() {
-        static_assert(sizeof(T) > 0, "an Owned<T> is destroyed where T is complete");
+        // Deleting an incomplete type would skip its destructor: sizeof makes that a compile error.
+        [[maybe_unused]] constexpr std::size_t complete = sizeof(T);
         delete p_;
     }
 
