@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/FileWatch.h"
 #include "platform/services/LocalDate.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
@@ -32,7 +34,11 @@
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
 #include "platform/storage/SettingsFlush.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 
 namespace nb {
@@ -192,6 +198,106 @@ void GameApp::boot() {
     engine_->startPending();
     booted_ = true;
     stopOnLateContentError();  // a level built by a start handler
+    if (options_.watch) startWatch();
+}
+
+void GameApp::startWatch() {
+    if (!FileWatch::available()) {
+        log_->warn("--watch: watching the content folder is not available on this platform");
+        return;
+    }
+    watch_ = std::make_unique<FileWatch>();
+    std::string error;
+    if (!watch_->start(loader_->root().string(), &error)) {
+        log_->warn("--watch: " + error);
+        watch_.reset();
+        return;
+    }
+    watchChanges_.reserve(16);
+    log_->info("watching " + loader_->root().string() + " for changes");
+}
+
+void GameApp::checkContentChanges() {
+    if (!watch_) return;
+    watchChanges_.clear();
+    if (watch_->changes(watchChanges_)) {
+        // An editor saves in steps (a temporary file, a rename): wait for a frame without news.
+        if (!watchPending_) watchSeenAt_ = framesRun_;
+        watchPending_ = true;
+        return;
+    }
+    if (!watchPending_) return;
+    watchPending_ = false;
+    reloadContent();
+}
+
+void GameApp::reloadContent() {
+    // The new content is loaded on its own first; only when it loads does it replace the game's, so a
+    // change with an error leaves the last good content playing.
+    try {
+        Log quiet;
+        quiet.setEcho(false);
+        Engine trial;
+        trial.services().log = &quiet;
+        ContentLoader check(trial, options_.contentDir);
+        check.loadScene(options_.scene);
+    } catch (const ContentLoadError& e) {
+        if (watchError_ != e.what())
+            log_->error(std::string("content error (the last good content stays): ") + e.what());
+        watchError_ = e.what();
+        showWatchError();
+        return;
+    }
+    const int level = readRunState(*engine_).levelIndex;
+    settings_->setInt("LEVEL_INDEX", std::max(level, 1));
+    watchBanner_ = nullptr;
+    loader_.reset();
+    engine_->destroyAll();
+    resetGameClassState();
+    loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
+    try {
+        loader_->loadScene(options_.scene);
+    } catch (const ContentLoadError& e) {
+        // Changed again between the two loads: the next change event brings another try.
+        watchError_ = e.what();
+        log_->error(std::string("content error: ") + e.what());
+        showWatchError();
+        return;
+    }
+    setFrameRateReadoutShown(*engine_, options_.showFps);
+    engine_->startPending();
+    ++contentReloads_;
+    if (!watchError_.empty()) log_->info("content fixed: " + watchError_);
+    watchError_.clear();
+    log_->info("content reloaded at level " + std::to_string(std::max(level, 1)) + ", " +
+               std::to_string(framesRun_ - watchSeenAt_) + " frame(s) after the change was seen");
+}
+
+void GameApp::showWatchError() {
+    if (!watchBanner_) {
+        // A canvas of its own over every other, so the message shows whatever the game's interface does.
+        GameObject* canvasObject = engine_->createObject("ContentErrorCanvas");
+        canvasObject->addComponent<Canvas>()->sortOrder = 1000;
+        GameObject* panel = engine_->createObject("ContentError", &canvasObject->transform());
+        auto* rect = panel->addComponent<RectTransform>();
+        rect->anchorMin = {0.f, 1.f};
+        rect->anchorMax = {1.f, 1.f};
+        rect->pivot = {0.5f, 1.f};
+        rect->sizeDelta = {-16.f, 220.f};
+        rect->anchoredPosition = {0.f, -8.f};
+        panel->addComponent<UiImage>()->color = {0.45f, 0.05f, 0.08f, 0.92f};
+        GameObject* label = engine_->createObject("ContentErrorText", &panel->transform());
+        auto* labelRect = label->addComponent<RectTransform>();
+        labelRect->stretch(10.f, 8.f, 10.f, 8.f);
+        auto* text = label->addComponent<Text>();
+        text->fontSize = 15;
+        text->color = {1.f, 1.f, 1.f, 1.f};
+        text->alignment = TextAnchor::UpperLeft;
+        watchBanner_ = canvasObject;
+        engine_->startPending();
+    }
+    if (auto* text = watchBanner_->transform().child(0).child(0).gameObject().getComponent<Text>())
+        text->setText("Content error (the last good content is playing):\n" + watchError_);
 }
 
 void GameApp::stopOnLateContentError() {
@@ -242,6 +348,7 @@ bool GameApp::step() {
         if (!window_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }
+    if (watch_) checkContentChanges();
     engine_->frame(stopped ? 0.0 : autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
     stopOnLateContentError();
@@ -308,6 +415,7 @@ nlohmann::json GameApp::dumpState() {
     j["timeScale"] = engine_->time().timeScale();
     j["frames"] = framesRun_;
     j["gameTime"] = engine_->time().time();
+    if (watch_) j["watch"] = {{"error", watchError_}, {"reloads", contentReloads_}};
     if (!options_.dumpObjects.empty()) j["objects"] = dumpObjects(*engine_, options_.dumpObjects);
     return j;
 }
