@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "app/AutoPlayer.h"
@@ -217,10 +218,26 @@ void GameApp::startWatch() {
     log_->info("watching " + loader_->root().string() + " for changes");
 }
 
+namespace {
+
+// Editors write hidden swap files, backups and probes beside what they save; those restart nothing.
+bool isContentChange(const std::string& path) {
+    if (path.empty()) return true;  // too many changes at once to name
+    const size_t slash = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty() || name.front() == '.' || name.back() == '~' || name == "4913") return false;
+    for (std::string_view tail : {".swp", ".swx", ".tmp", ".part"})
+        if (name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail) return false;
+    return true;
+}
+
+}  // namespace
+
 void GameApp::checkContentChanges() {
     if (!watch_) return;
     watchChanges_.clear();
-    if (watch_->changes(watchChanges_)) {
+    if (watch_->changes(watchChanges_) && std::any_of(watchChanges_.begin(), watchChanges_.end(),
+                                                      [](const std::string& p) { return isContentChange(p); })) {
         // An editor saves in steps (a temporary file, a rename): wait for a frame without news.
         if (!watchPending_) watchSeenAt_ = framesRun_;
         watchPending_ = true;
@@ -283,7 +300,7 @@ void GameApp::showWatchError() {
         rect->anchorMin = {0.f, 1.f};
         rect->anchorMax = {1.f, 1.f};
         rect->pivot = {0.5f, 1.f};
-        rect->sizeDelta = {-16.f, 220.f};
+        rect->sizeDelta = {-16.f, 150.f};
         rect->anchoredPosition = {0.f, -8.f};
         panel->addComponent<UiImage>()->color = {0.45f, 0.05f, 0.08f, 0.92f};
         GameObject* label = engine_->createObject("ContentErrorText", &panel->transform());

@@ -84,6 +84,12 @@ TEST(ContentWatch, LevelEditRebuildsTheLevelAnErrorKeepsItAndTheFixClearsTheRepo
     EXPECT_EQ(dump["watch"]["error"], "");
     EXPECT_EQ(errorLabel(dump), nullptr);
 
+    // An editor's swap file restarts nothing.
+    writeFile(content / "levels" / ".level1.json.swp", "not json");
+    for (int i = 0; i < 5; ++i) app.step();
+    EXPECT_EQ(app.contentReloads(), 1);
+    EXPECT_EQ(app.watchError(), "");
+
     // Broken JSON, then a well-formed file with a field of the wrong kind: each keeps the last good level
     // and names the file and the place.
     const struct {
