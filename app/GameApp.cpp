@@ -249,6 +249,7 @@ void GameApp::checkContentChanges() {
 }
 
 void GameApp::reloadContent() {
+    const auto began = std::chrono::steady_clock::now();
     // The new content is loaded on its own first; only when it loads does it replace the game's, so a
     // change with an error leaves the last good content playing.
     try {
@@ -286,8 +287,10 @@ void GameApp::reloadContent() {
     ++contentReloads_;
     if (!watchError_.empty()) log_->info("content fixed: " + watchError_);
     watchError_.clear();
-    log_->info("content reloaded at level " + std::to_string(std::max(level, 1)) + ", " +
-               std::to_string(framesRun_ - watchSeenAt_) + " frame(s) after the change was seen");
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    log_->info("content reloaded at level " + std::to_string(std::max(level, 1)) + " in " + std::to_string(ms) +
+               " ms, " + std::to_string(framesRun_ - watchSeenAt_) + " frame(s) after the change was seen");
 }
 
 void GameApp::showWatchError() {
