@@ -24,6 +24,7 @@
 #include "platform/input/ScriptedInputSource.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/Analytics.h"
@@ -235,20 +236,64 @@ bool isContentChange(const std::string& path) {
 
 void GameApp::checkContentChanges() {
     if (!watch_) return;
-    watchChanges_.clear();
-    if (watch_->changes(watchChanges_) && std::any_of(watchChanges_.begin(), watchChanges_.end(),
-                                                      [](const std::string& p) { return isContentChange(p); })) {
-        // An editor saves in steps (a temporary file, a rename): wait for a frame without news.
-        if (!watchPending_) watchSeenAt_ = framesRun_;
-        watchPending_ = true;
-        return;
+    // Changes gather until a frame brings no news (an editor saves in steps: a temporary file, a rename).
+    const auto had = std::ptrdiff_t(watchChanges_.size());
+    if (watch_->changes(watchChanges_)) {
+        watchChanges_.erase(std::remove_if(watchChanges_.begin() + had, watchChanges_.end(),
+                                           [](const std::string& p) { return !isContentChange(p); }),
+                            watchChanges_.end());
+        if (std::ptrdiff_t(watchChanges_.size()) > had) {
+            if (!watchPending_) watchSeenAt_ = framesRun_;
+            watchPending_ = true;
+            return;
+        }
     }
     if (!watchPending_) return;
     watchPending_ = false;
+    std::sort(watchChanges_.begin(), watchChanges_.end());
+    watchChanges_.erase(std::unique(watchChanges_.begin(), watchChanges_.end()), watchChanges_.end());
     reloadContent();
+    watchChanges_.clear();
+}
+
+bool GameApp::updateMaterialsInPlace() {
+    // Only material files the game already uses: their objects share them, so a new colour shows at once
+    // and the run goes on. Anything else rebuilds the scene.
+    for (const std::string& p : watchChanges_) {
+        if (p.rfind("materials/", 0) != 0 || p.size() < 5 || p.compare(p.size() - 5, 5, ".json") != 0) return false;
+        if (!loader_->cachedAsset(typeid(Material), p)) return false;
+    }
+    const auto read = [](std::string_view f, LoadContext& c) -> std::shared_ptr<void> {
+        return Material::loadAsset(f, c);
+    };
+    try {
+        std::vector<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>> updates;
+        for (const std::string& p : watchChanges_)
+            updates.emplace_back(loader_->cachedAsset(typeid(Material), p), loader_->readAssetAgain(p, read));
+        for (auto& [old, fresh] : updates) *static_cast<Material*>(old.get()) = *static_cast<Material*>(fresh.get());
+    } catch (const ContentLoadError& e) {
+        if (watchError_ != e.what())
+            log_->error(std::string("content error (the last good content stays): ") + e.what());
+        watchError_ = e.what();
+        showWatchError();
+        return true;
+    }
+    ++contentReloads_;
+    if (!watchError_.empty()) log_->info("content fixed: " + watchError_);
+    clearWatchError();
+    log_->info("materials updated in place, " + std::to_string(framesRun_ - watchSeenAt_) +
+               " frame(s) after the change was seen");
+    return true;
+}
+
+void GameApp::clearWatchError() {
+    watchError_.clear();
+    if (watchBanner_) engine_->destroyImmediate(watchBanner_);
+    watchBanner_ = nullptr;
 }
 
 void GameApp::reloadContent() {
+    if (updateMaterialsInPlace()) return;
     const auto began = std::chrono::steady_clock::now();
     // The new content is loaded on its own first; only when it loads does it replace the game's, so a
     // change with an error leaves the last good content playing.

@@ -122,6 +122,8 @@ private:
     void stopOnLateContentError();  // throws ContentLoadError
     void startWatch();
     void reloadContent();
+    bool updateMaterialsInPlace();  // false: not only materials in use changed
+    void clearWatchError();
     void showWatchError();
     AppOptions options_;
     std::unique_ptr<Log> log_;

@@ -12,6 +12,9 @@
 
 #include "app/GameApp.h"
 #include "app/ScratchDir.h"
+#include "platform/content/ContentLoader.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Material.h"
 #include "platform/services/FileWatch.h"
 
 namespace nb {
@@ -123,6 +126,56 @@ TEST(ContentWatch, LevelEditRebuildsTheLevelAnErrorKeepsItAndTheFixClearsTheRepo
         EXPECT_EQ(errorLabel(dump), nullptr) << "the fix clears the message";
         EXPECT_FLOAT_EQ(dump["objects"]["Finish"][0]["position"][2].get<float>(), 30.f);
     }
+}
+
+// A material in use changes where it is used, in place: the run goes on, the objects stay the same.
+TEST(ContentWatch, AMaterialChangesInPlaceAndABrokenOneKeepsItsColour) {
+    if (!FileWatch::available()) GTEST_SKIP() << "no file notification on this platform";
+    const ScratchDir scratch("nb-watch-material-test");
+    const fs::path content = scratch.path() / "content";
+    fs::copy(NB_SOURCE_CONTENT_DIR, content, fs::copy_options::recursive);
+    const fs::path file = content / "materials" / "obstacle.json";
+    const std::string original = readFile(file);
+
+    AppOptions o;
+    o.headless = true;
+    o.render = false;
+    o.echoLog = false;
+    o.dataDir = scratch.path() / "data";
+    o.contentDir = content;
+    o.startLevel = 3;
+    o.watch = true;
+    GameApp app(o);
+    app.boot();
+    for (int i = 0; i < 5; ++i) app.step();
+    const auto material =
+        std::static_pointer_cast<Material>(app.loader()->cachedAsset(typeid(Material), "materials/obstacle.json"));
+    ASSERT_NE(material, nullptr);
+    const GameObject* finish = app.engine().find("Finish");
+    ASSERT_NE(finish, nullptr);
+    const auto stepUntil = [&](auto done) {
+        for (int i = 0; i < 10 && !done(); ++i) app.step();
+        return done();
+    };
+
+    writeFile(file, R"({"shader": "lit", "color": "#00FF00"})");
+    ASSERT_TRUE(stepUntil([&] { return app.contentReloads() == 1; }));
+    EXPECT_FLOAT_EQ(material->color.g, 1.f);
+    EXPECT_FLOAT_EQ(material->color.r, 0.f);
+    EXPECT_EQ(app.engine().find("Finish"), finish) << "nothing was rebuilt";
+
+    writeFile(file, R"({"shader": "lit", "color": 12})");
+    ASSERT_TRUE(stepUntil([&] { return !app.watchError().empty(); }));
+    EXPECT_NE(app.watchError().find("materials/obstacle.json"), std::string::npos) << app.watchError();
+    EXPECT_NE(app.watchError().find("at color"), std::string::npos) << app.watchError();
+    EXPECT_FLOAT_EQ(material->color.g, 1.f) << "the last good colour stays";
+    EXPECT_NE(errorLabel(app.dumpState()), nullptr);
+
+    writeFile(file, original);
+    ASSERT_TRUE(stepUntil([&] { return app.watchError().empty(); }));
+    EXPECT_EQ(app.contentReloads(), 2);
+    EXPECT_EQ(errorLabel(app.dumpState()), nullptr) << "the fix clears the message";
+    EXPECT_EQ(app.engine().find("Finish"), finish);
 }
 
 TEST(ContentWatch, NamesChangedFilesInFoldersOldAndNew) {
