@@ -1,10 +1,12 @@
 #include "app/GameApp.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "app/AutoPlayer.h"
@@ -22,9 +24,11 @@
 #include "platform/input/ScriptedInputSource.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/FileWatch.h"
 #include "platform/services/LocalDate.h"
 #include "platform/services/Log.h"
 #include "platform/services/Random.h"
@@ -32,7 +36,11 @@
 #include "platform/services/Version.h"
 #include "platform/storage/Settings.h"
 #include "platform/storage/SettingsFlush.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiImage.h"
 #include "platform/ui/UiSystem.h"
 
 namespace nb {
@@ -192,6 +200,169 @@ void GameApp::boot() {
     engine_->startPending();
     booted_ = true;
     stopOnLateContentError();  // a level built by a start handler
+    if (options_.watch) startWatch();
+}
+
+void GameApp::startWatch() {
+    if (!FileWatch::available()) {
+        log_->warn("--watch: watching the content folder is not available on this platform");
+        return;
+    }
+    watch_ = std::make_unique<FileWatch>();
+    std::string error;
+    if (!watch_->start(loader_->root().string(), &error)) {
+        log_->warn("--watch: " + error);
+        watch_.reset();
+        return;
+    }
+    watchChanges_.reserve(16);
+    log_->info("watching " + loader_->root().string() + " for changes");
+}
+
+namespace {
+
+// Editors write hidden swap files, backups and probes beside what they save; those restart nothing.
+bool isContentChange(const std::string& path) {
+    if (path.empty()) return true;  // too many changes at once to name
+    const size_t slash = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty() || name.front() == '.' || name.back() == '~' || name == "4913") return false;
+    for (std::string_view tail : {".swp", ".swx", ".tmp", ".part"})
+        if (name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail) return false;
+    return true;
+}
+
+}  // namespace
+
+void GameApp::checkContentChanges() {
+    if (!watch_) return;
+    // Changes gather until a frame brings no news (an editor saves in steps: a temporary file, a rename).
+    const auto had = std::ptrdiff_t(watchChanges_.size());
+    if (watch_->changes(watchChanges_)) {
+        watchChanges_.erase(std::remove_if(watchChanges_.begin() + had, watchChanges_.end(),
+                                           [](const std::string& p) { return !isContentChange(p); }),
+                            watchChanges_.end());
+        if (std::ptrdiff_t(watchChanges_.size()) > had) {
+            if (!watchPending_) watchSeenAt_ = framesRun_;
+            watchPending_ = true;
+            return;
+        }
+    }
+    if (!watchPending_) return;
+    watchPending_ = false;
+    std::sort(watchChanges_.begin(), watchChanges_.end());
+    watchChanges_.erase(std::unique(watchChanges_.begin(), watchChanges_.end()), watchChanges_.end());
+    reloadContent();
+    watchChanges_.clear();
+}
+
+bool GameApp::updateMaterialsInPlace() {
+    // Only material files the game already uses: their objects share them, so a new colour shows at once
+    // and the run goes on. Anything else rebuilds the scene.
+    for (const std::string& p : watchChanges_) {
+        if (p.rfind("materials/", 0) != 0 || p.size() < 5 || p.compare(p.size() - 5, 5, ".json") != 0) return false;
+        if (!loader_->cachedAsset(typeid(Material), p)) return false;
+    }
+    const auto read = [](std::string_view f, LoadContext& c) -> std::shared_ptr<void> {
+        return Material::loadAsset(f, c);
+    };
+    try {
+        std::vector<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>> updates;
+        for (const std::string& p : watchChanges_)
+            updates.emplace_back(loader_->cachedAsset(typeid(Material), p), loader_->readAssetAgain(p, read));
+        for (auto& [old, fresh] : updates) *static_cast<Material*>(old.get()) = *static_cast<Material*>(fresh.get());
+    } catch (const ContentLoadError& e) {
+        if (watchError_ != e.what())
+            log_->error(std::string("content error (the last good content stays): ") + e.what());
+        watchError_ = e.what();
+        showWatchError();
+        return true;
+    }
+    ++contentReloads_;
+    if (!watchError_.empty()) log_->info("content fixed: " + watchError_);
+    clearWatchError();
+    log_->info("materials updated in place, " + std::to_string(framesRun_ - watchSeenAt_) +
+               " frame(s) after the change was seen");
+    return true;
+}
+
+void GameApp::clearWatchError() {
+    watchError_.clear();
+    if (watchBanner_) engine_->destroyImmediate(watchBanner_);
+    watchBanner_ = nullptr;
+}
+
+void GameApp::reloadContent() {
+    if (updateMaterialsInPlace()) return;
+    const auto began = std::chrono::steady_clock::now();
+    // The new content is loaded on its own first; only when it loads does it replace the game's, so a
+    // change with an error leaves the last good content playing.
+    try {
+        Log quiet;
+        quiet.setEcho(false);
+        Engine trial;
+        trial.services().log = &quiet;
+        ContentLoader check(trial, options_.contentDir);
+        check.loadScene(options_.scene);
+    } catch (const ContentLoadError& e) {
+        if (watchError_ != e.what())
+            log_->error(std::string("content error (the last good content stays): ") + e.what());
+        watchError_ = e.what();
+        showWatchError();
+        return;
+    }
+    const int level = readRunState(*engine_).levelIndex;
+    settings_->setInt("LEVEL_INDEX", std::max(level, 1));
+    watchBanner_ = nullptr;
+    loader_.reset();
+    engine_->destroyAll();
+    resetGameClassState();
+    loader_ = std::make_unique<ContentLoader>(*engine_, options_.contentDir);
+    try {
+        loader_->loadScene(options_.scene);
+    } catch (const ContentLoadError& e) {
+        // Changed again between the two loads: the next change event brings another try.
+        watchError_ = e.what();
+        log_->error(std::string("content error: ") + e.what());
+        showWatchError();
+        return;
+    }
+    setFrameRateReadoutShown(*engine_, options_.showFps);
+    engine_->startPending();
+    ++contentReloads_;
+    if (!watchError_.empty()) log_->info("content fixed: " + watchError_);
+    watchError_.clear();
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    log_->info("content reloaded at level " + std::to_string(std::max(level, 1)) + " in " + std::to_string(ms) +
+               " ms, " + std::to_string(framesRun_ - watchSeenAt_) + " frame(s) after the change was seen");
+}
+
+void GameApp::showWatchError() {
+    if (!watchBanner_) {
+        // A canvas of its own over every other, so the message shows whatever the game's interface does.
+        GameObject* canvasObject = engine_->createObject("ContentErrorCanvas");
+        canvasObject->addComponent<Canvas>()->sortOrder = 1000;
+        GameObject* panel = engine_->createObject("ContentError", &canvasObject->transform());
+        auto* rect = panel->addComponent<RectTransform>();
+        rect->anchorMin = {0.f, 1.f};
+        rect->anchorMax = {1.f, 1.f};
+        rect->pivot = {0.5f, 1.f};
+        rect->sizeDelta = {-16.f, 150.f};
+        rect->anchoredPosition = {0.f, -8.f};
+        panel->addComponent<UiImage>()->color = {0.45f, 0.05f, 0.08f, 0.92f};
+        GameObject* label = engine_->createObject("ContentErrorText", &panel->transform());
+        auto* labelRect = label->addComponent<RectTransform>();
+        labelRect->stretch(10.f, 8.f, 10.f, 8.f);
+        auto* text = label->addComponent<Text>();
+        text->fontSize = 15;
+        text->color = {1.f, 1.f, 1.f, 1.f};
+        text->alignment = TextAnchor::UpperLeft;
+        watchBanner_ = canvasObject;
+        engine_->startPending();
+    }
+    if (auto* text = watchBanner_->transform().child(0).child(0).gameObject().getComponent<Text>())
+        text->setText("Content error (the last good content is playing):\n" + watchError_);
 }
 
 void GameApp::stopOnLateContentError() {
@@ -242,6 +413,7 @@ bool GameApp::step() {
         if (!window_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }
+    if (watch_) checkContentChanges();
     engine_->frame(stopped ? 0.0 : autoDriver_ ? 1.0 / 60 : options_.frameTime);
     ++framesRun_;
     stopOnLateContentError();
@@ -308,6 +480,7 @@ nlohmann::json GameApp::dumpState() {
     j["timeScale"] = engine_->time().timeScale();
     j["frames"] = framesRun_;
     j["gameTime"] = engine_->time().time();
+    if (watch_) j["watch"] = {{"error", watchError_}, {"reloads", contentReloads_}};
     if (!options_.dumpObjects.empty()) j["objects"] = dumpObjects(*engine_, options_.dumpObjects);
     return j;
 }

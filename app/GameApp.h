@@ -30,6 +30,8 @@ class ContentLoader;
 class CheckedContent;
 class PlanDriver;
 class Object;
+class FileWatch;
+class GameObject;
 
 struct AppOptions {
     bool headless = false;
@@ -47,6 +49,9 @@ struct AppOptions {
     std::vector<std::string> dumpObjects;  // names of scene objects whose state the dump adds
     std::string scene = "scenes/main.json";
     bool showFps = false;
+    // Reload content when a file under the content folder changes (Linux; elsewhere a warning says it
+    // is unavailable). Off: no watch, no work in a frame.
+    bool watch = false;
     int startLevel = 0;          // > 0: stored as "LEVEL_INDEX" before the game starts
     bool render = true;          // headless runs draw offscreen only when a screenshot is asked for
     bool audioDevice = true;     // headless runs open one only when headlessAudio asks
@@ -97,6 +102,13 @@ public:
     ContentLoader* loader() { return loader_.get(); }
     const AppOptions& options() const { return options_; }
     uint64_t framesRun() const { return framesRun_; }
+    // The watch: whether it runs, the error of the last change that did not load (empty once fixed),
+    // and how many reloads took effect.
+    bool watching() const { return watch_ != nullptr; }
+    const std::string& watchError() const { return watchError_; }
+    int contentReloads() const { return contentReloads_; }
+    // Looks for changed content now and reloads it if any (step() does this every frame while watching).
+    void checkContentChanges();
 
     // What happened, for the end of a headless run.
     std::string summary();
@@ -108,6 +120,11 @@ public:
 
 private:
     void stopOnLateContentError();  // throws ContentLoadError
+    void startWatch();
+    void reloadContent();
+    bool updateMaterialsInPlace();  // false: not only materials in use changed
+    void clearWatchError();
+    void showWatchError();
     AppOptions options_;
     std::unique_ptr<Log> log_;
     std::unique_ptr<LocalClock> clock_;
@@ -127,6 +144,13 @@ private:
     std::unique_ptr<ContentLoader> loader_;
     std::unique_ptr<CheckedContent> checkedContent_;
     std::unique_ptr<PlanDriver> autoDriver_;
+    std::unique_ptr<FileWatch> watch_;
+    std::vector<std::string> watchChanges_;
+    bool watchPending_ = false;
+    uint64_t watchSeenAt_ = 0;  // the frame the first pending change was seen
+    std::string watchError_;
+    int contentReloads_ = 0;
+    GameObject* watchBanner_ = nullptr;
     uint64_t framesRun_ = 0;
     bool booted_ = false;
     bool keepSettingsInMemory_ = false;

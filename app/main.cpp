@@ -40,6 +40,8 @@ int runCommandLine(int argc, char** argv) {
                    "Add the state of the scene objects of this name to the state dump (repeatable)");
     cli.add_option("--scene", o.scene, "The scene to load, relative to the content folder");
     cli.add_flag("--show-fps", o.showFps, "Show the frame-rate readout");
+    cli.add_flag("--watch", o.watch,
+                 "Reload the content when a file under the content folder changes (Linux; says so elsewhere)");
     cli.add_option("--level", o.startLevel, "Store this level number before starting (to try a level)")
         ->check(CLI::PositiveNumber);
     cli.add_flag("--autoplay", autoplay,

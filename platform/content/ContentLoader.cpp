@@ -515,6 +515,18 @@ std::shared_ptr<void> ContentLoader::asset(std::type_index type, std::string_vie
     return a;
 }
 
+std::shared_ptr<void> ContentLoader::cachedAsset(std::type_index type, std::string_view path) const {
+    const auto it = assets_.find(std::make_pair(type, std::string(path)));
+    return it == assets_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<void> ContentLoader::readAssetAgain(std::string_view path, const LoadContext::AssetLoader& loader) {
+    FileContext ctx(*this, std::string(path), false);
+    std::shared_ptr<void> a = loader(path, ctx);
+    if (!a) ctx.fail("asset \"" + std::string(path) + "\" could not be loaded");
+    return a;
+}
+
 void ContentLoader::forgetJson(std::string_view path) {
     const auto it = files_.find(path);
     if (it != files_.end()) files_.erase(it);

@@ -68,6 +68,11 @@ public:
     std::shared_ptr<void> asset(std::type_index type, std::string_view path, const LoadContext::AssetLoader& loader,
                                 LoadContext& ctx);
     const Json& readJson(std::string_view path, const std::string& forFile);
+    // The shared asset of this type and path built so far, or null (for updating it in place).
+    std::shared_ptr<void> cachedAsset(std::type_index type, std::string_view path) const;
+    // The asset read again from its file, not cached (the cached one stays as it was). Throws
+    // ContentLoadError naming the file and the place.
+    std::shared_ptr<void> readAssetAgain(std::string_view path, const LoadContext::AssetLoader& loader);
     // Where each object and component came from ("scenes/main.json: /objects/3/components/0"), kept from
     // now on when asked (for validation); empty for what content did not build directly.
     void recordOrigins() { recordOrigins_ = true; }
