@@ -29,11 +29,25 @@ target_link_options(numberball_web PRIVATE
   "SHELL:--preload-file ${NB_WEB_FONTS}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
   "SHELL:--preload-file ${NB_WEB_FONTS}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf")
 
-# The page (with the download sizes for its progress bar) and compressed copies of every file.
+# The home-screen icons, drawn from the game's coin by a small tool that runs under Node at build time.
+add_executable(numberball_make_icons web/tools/MakeIcons.cpp)
+target_link_libraries(numberball_make_icons PRIVATE PkgConfig::STB)
+target_link_options(numberball_make_icons PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
+  -sWASM_ASYNC_COMPILATION=0)  # compiled at once from the file: Node has no fetch() for files
+set_target_properties(numberball_make_icons PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+set(NB_ICONS ${NB_SITE_DIR}/icon-192.png ${NB_SITE_DIR}/icon-512.png ${NB_SITE_DIR}/icon-maskable-512.png)
+add_custom_command(OUTPUT ${NB_ICONS}
+  COMMAND node $<TARGET_FILE:numberball_make_icons> ${CMAKE_SOURCE_DIR}/content/sprites/coin.png ${NB_SITE_DIR}
+  DEPENDS numberball_make_icons ${CMAKE_SOURCE_DIR}/content/sprites/coin.png
+  VERBATIM)
+
+# The page (with the download sizes for its progress bar), the web app manifest and the service worker,
+# all stamped with a hash of what they serve.
 add_custom_target(numberball_site ALL
-  COMMAND ${CMAKE_COMMAND} -DSITE=${NB_SITE_DIR} -DSHELL=${CMAKE_SOURCE_DIR}/web/shell.html
+  COMMAND ${CMAKE_COMMAND} -DSITE=${NB_SITE_DIR} -DWEB=${CMAKE_SOURCE_DIR}/web
           -P ${CMAKE_SOURCE_DIR}/web/MakeSite.cmake
-  DEPENDS numberball_web ${CMAKE_SOURCE_DIR}/web/shell.html ${CMAKE_SOURCE_DIR}/web/MakeSite.cmake
+  DEPENDS numberball_web ${NB_ICONS} ${CMAKE_SOURCE_DIR}/web/shell.html ${CMAKE_SOURCE_DIR}/web/sw.js
+          ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/MakeSite.cmake
   VERBATIM)
 
 # Most of a file's compile time here is parsing the same big headers; precompile them once.
