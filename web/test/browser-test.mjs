@@ -250,8 +250,9 @@ try {
   let s = await state();
   check(s && s.panels.m_InGamePanel.shown && !s.director.m_IS_GAME_PLAYING, 'the start screen waits for a tap',
     JSON.stringify(s && s.panels));
-  const canvas = await page.evaluate(() => { const c = document.getElementById('canvas'); return [c.width, c.height, c.clientWidth, c.clientHeight]; });
-  check(canvas[0] === 390 * 3 && canvas[1] === 844 * 3, 'the canvas fills the phone screen at its pixel ratio', canvas.join('x'));
+  const canvas = await page.evaluate(() => { const c = document.getElementById('canvas'); return [c.width, c.height, nbPixelRatio(devicePixelRatio)]; });
+  check(canvas[2] >= 1 && canvas[2] <= 2 && canvas[0] === Math.round(390 * canvas[2]) && canvas[1] === Math.round(844 * canvas[2]),
+    'the canvas fills the phone screen at a capped pixel ratio (at most 2, at least 1)', canvas.join('x'));
   check(s.soundOn === true, 'sound is on at first', String(s.soundOn));
 
   const audioState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
@@ -394,8 +395,12 @@ try {
   await press(195, 560, 150);
   await sleep(3000);
   const hard = await state();
+  const ratio = await page.evaluate(() => [nbPixelRatio(devicePixelRatio), window.nbPixelRatioChanges || 0]);
   console.log(`hardest level (${hard.director.m_LEVEL_INDEX}): ${((hard.web.frames - f0) / 3).toFixed(1)} frames/s, ` +
-    `the game loop ${hard.web.stepMs.toFixed(1)} ms a frame`);
+    `the game loop ${hard.web.stepMs.toFixed(1)} ms a frame, pixel ratio ${ratio[0]} after ${ratio[1]} changes`);
+  const canvasNow = await page.evaluate(() => [document.getElementById('canvas').width, nbPixelRatio(devicePixelRatio)]);
+  check(canvasNow[1] >= 1 && canvasNow[0] === Math.round(390 * canvasNow[1]),
+    'the drawing resolution follows the frame time and stays at or above its floor', canvasNow.join(' at '));
 
   // Offline: with the server gone, the second visit starts from the service worker's copy.
   server.closeAllConnections();
