@@ -31,7 +31,8 @@ EM_JS(void, pagePersist, (), {
 EM_JS(void, pageNotice, (const char* text), {
     if (window.nbPage) window.nbPage.notice(UTF8ToString(text));
 });
-EM_JS(int, pageHidden, (), { return document.hidden ? 1 : 0; });
+// Hidden, or waiting for the phone to be turned upright.
+EM_JS(int, pageHidden, (), { return (window.nbPage ? window.nbPage.paused() : document.hidden) ? 1 : 0; });
 // ?level=N in the address: start at level N, as the desktop game's --level (for trying a level).
 EM_JS(int, pageLevelParameter, (), {
     var n = parseInt(new URLSearchParams(location.search).get("level") || "0", 10);

@@ -318,6 +318,27 @@ try {
   check(paused.hiddenFrames <= 1 && paused.shownFrames > 0, 'the game pauses while the page is hidden and goes on after',
     JSON.stringify(paused));
 
+  // A phone on its side: a clear "turn your phone" screen, the game paused under it; upright, it goes on.
+  const framesNow = async () => (await state()).web.frames;
+  await page.setViewportSize({ width: 844, height: 390 });
+  await sleep(300);
+  const sideways = { shown: await page.isVisible('#turn'), text: await page.textContent('#turn'), f0: await framesNow() };
+  await sleep(1000);
+  sideways.f1 = await framesNow();
+  if (screenshot) await page.screenshot({ path: screenshot.replace(/\.png$/, '-landscape.png') });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await sleep(1000);
+  sideways.upright = !(await page.isVisible('#turn'));
+  sideways.f2 = await framesNow();
+  check(sideways.shown && /turn your phone/i.test(sideways.text) && sideways.f1 - sideways.f0 <= 1 && sideways.upright &&
+        sideways.f2 > sideways.f1, 'landscape shows "turn your phone" and pauses; upright the game goes on', JSON.stringify(sideways));
+  const small = await page.evaluate(() => {
+    const b = document.getElementById('notice-close').getBoundingClientRect();
+    const st = getComputedStyle(document.getElementById('notice-close'));
+    return [parseFloat(st.minWidth), parseFloat(st.minHeight)];
+  });
+  check(small[0] >= 44 && small[1] >= 44, 'the page\'s own buttons are at least 44 CSS px', small.join('x'));
+
   const again = await open('reload');
   const reloaded = await state();
   check(reloaded.settings.loadResult === 'loaded', 'after a reload the settings file is read back',
