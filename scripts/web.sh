@@ -30,9 +30,9 @@ JOBS=${NB_WEB_JOBS:-$(nproc)}
 
 # --- what is missing ---------------------------------------------------------------------------------
 # The compiler, the header-only libraries the game shares with the desktop build, the fonts it packs,
-# and Node.js to serve the site.
+# fontTools to cut the fonts down, and Node.js to serve the site.
 PACKAGES=(emscripten cmake make libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev libtinygltf-dev fonts-dejavu-core nodejs
-  xz-utils)
+  xz-utils python3-fonttools)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

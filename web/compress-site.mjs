@@ -1,6 +1,6 @@
 // node web/compress-site.mjs <site>: writes a gzip copy beside each file the page downloads (served by
 // web/serve.mjs, or by any static host that serves precompressed files) and prints what a first visit
-// downloads. Exits non-zero when that is over the 5 MB budget.
+// downloads. Exits non-zero when that is over the 2 MiB budget (a phone on a slow network).
 import { gzipSync } from 'node:zlib';
 import { existsSync, readdirSync, readFileSync, writeFileSync, statSync, unlinkSync } from 'node:fs';
 import { join } from 'node:path';
@@ -10,7 +10,7 @@ if (!site) {
   console.error('usage: node web/compress-site.mjs <site folder>');
   process.exit(2);
 }
-const BUDGET = 5 * 1024 * 1024;
+const BUDGET = 2 * 1024 * 1024;
 let raw = 0, packed = 0;
 const rows = [];
 for (const name of readdirSync(site).sort()) {
@@ -37,8 +37,8 @@ for (const name of readdirSync(site).sort()) {
   rows.push(`  ${name.padEnd(22)} ${(bytes.length / 1048576).toFixed(2).padStart(6)} MB, ${(gz.length / 1048576).toFixed(2).padStart(6)} MB gzip`);
 }
 console.log(rows.join('\n'));
-console.log(`first visit: ${(raw / 1048576).toFixed(2)} MB, ${(packed / 1048576).toFixed(2)} MB compressed (budget 5 MB)`);
+console.log(`first visit: ${(raw / 1048576).toFixed(2)} MB, ${(packed / 1048576).toFixed(2)} MB compressed (budget 2 MB)`);
 if (packed > BUDGET) {
-  console.error('web: the first visit is over the 5 MB budget');
+  console.error('web: the first visit is over the 2 MB budget');
   process.exit(1);
 }
