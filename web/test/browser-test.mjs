@@ -12,7 +12,7 @@
 // scripts/web.sh --test) and Chromium (NB_CHROMIUM, else `chromium` on PATH).
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { serveSite } from '../serve.mjs';
@@ -155,7 +155,10 @@ const chromiumArgs = ['--disable-background-networking', '--disable-component-up
   '--ignore-gpu-blocklist'];
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
-let { server, address } = await serveSite(site, { port: 0, quiet: true });
+// Served from a copy, which the update check below turns into a new version.
+const served = mkdtempSync(join(tmpdir(), 'numberball-site-'));
+cpSync(site, served, { recursive: true });
+let { server, address } = await serveSite(served, { port: 0, quiet: true });
 const port = server.address().port;
 const profile = mkdtempSync(join(tmpdir(), 'numberball-browser-'));
 const profile2 = mkdtempSync(join(tmpdir(), 'numberball-browser-'));
@@ -423,6 +426,27 @@ try {
   check(canvasNow[1] >= 1 && canvasNow[0] === Math.round(390 * canvasNow[1]),
     'the drawing resolution follows the frame time and stays at or above its floor', canvasNow.join(' at '));
 
+  // An update: a new version's page and service worker replace the old copy whole.
+  const newStamp = 'f'.repeat(stamp.length);
+  for (const name of ['index.html', 'sw.js']) {
+    const file = join(served, name);
+    writeFileSync(file, readFileSync(file, 'utf8').replaceAll(stamp, newStamp));
+    rmSync(file + '.gz', { force: true });
+  }
+  await open('a new version');
+  const updated = await page.evaluate(async (newStamp) => {
+    const end = Date.now() + 20000;
+    let names = await caches.keys();
+    while (!(names.length === 1 && names[0] === 'numberball-' + newStamp) && Date.now() < end) {
+      await new Promise((r) => setTimeout(r, 200));
+      names = await caches.keys();
+    }
+    const files = (await (await caches.open('numberball-' + newStamp)).keys()).length;
+    return { names, files };
+  }, newStamp);
+  check(updated.names.length === 1 && updated.names[0] === 'numberball-' + newStamp && updated.files >= 6,
+    'a new version replaces the kept copy whole (the old one is removed)', JSON.stringify(updated));
+
   // Offline: with the server gone, the second visit starts from the service worker's copy.
   server.closeAllConnections();
   await new Promise((r) => server.close(r));
@@ -430,7 +454,7 @@ try {
   check(offline === 'started', 'offline, a reload after the first visit starts the game', offline);
   await context.close();
   context = null;
-  ({ server, address } = await serveSite(site, { port, quiet: true }));
+  ({ server, address } = await serveSite(served, { port, quiet: true }));
 
   // The error pages in a browser without service workers: a kept copy would answer instead of the failure.
   context2 = await chromium.launchPersistentContext(profile2, {
@@ -447,6 +471,7 @@ try {
   server.close();
   rmSync(profile, { recursive: true, force: true });
   rmSync(profile2, { recursive: true, force: true });
+  rmSync(served, { recursive: true, force: true });
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
