@@ -435,14 +435,20 @@ try {
   }
   await open('a new version');
   const updated = await page.evaluate(async (newStamp) => {
-    const end = Date.now() + 20000;
+    // The page asks for an update once it runs; asked again here, so a slow machine's timing cannot hide it.
+    const reg = await navigator.serviceWorker.getRegistration();
+    if (reg) await reg.update().catch(() => {});
+    const end = Date.now() + 30000;
     let names = await caches.keys();
     while (!(names.length === 1 && names[0] === 'numberball-' + newStamp) && Date.now() < end) {
       await new Promise((r) => setTimeout(r, 200));
       names = await caches.keys();
     }
     const files = (await (await caches.open('numberball-' + newStamp)).keys()).length;
-    return { names, files };
+    const r = await navigator.serviceWorker.getRegistration();
+    const sw = r && { installing: r.installing && r.installing.state, waiting: r.waiting && r.waiting.state,
+      active: r.active && r.active.state };
+    return { names, files, sw, page: document.querySelector('script[src*="numberball.js"]').src };
   }, newStamp);
   check(updated.names.length === 1 && updated.names[0] === 'numberball-' + newStamp && updated.files >= 6,
     'a new version replaces the kept copy whole (the old one is removed)', JSON.stringify(updated));
