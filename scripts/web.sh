@@ -30,9 +30,9 @@ JOBS=${NB_WEB_JOBS:-$(nproc)}
 
 # --- what is missing ---------------------------------------------------------------------------------
 # The compiler, the header-only libraries the game shares with the desktop build, the fonts it packs,
-# and Node.js to serve the site.
+# fontTools to cut the fonts down, and Node.js to serve the site.
 PACKAGES=(emscripten cmake make libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev libtinygltf-dev fonts-dejavu-core nodejs
-  xz-utils)
+  xz-utils python3-fonttools)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -186,6 +186,16 @@ echo "web.sh: the site is in $BUILD/site/"
 node web/compress-site.mjs "$BUILD/site"
 
 if [ $test = 1 ]; then
+  # A rebuild with no change to the sources must leave every file as it was, or returning players would
+  # download the game again.
+  before=$(cd "$BUILD/site" && sha256sum -- * | sha256sum)
+  cmake --build "$BUILD" -j "$JOBS" --target numberball_site >/dev/null
+  node web/compress-site.mjs "$BUILD/site" >/dev/null
+  if [ "$(cd "$BUILD/site" && sha256sum -- * | sha256sum)" != "$before" ]; then
+    echo "web.sh: FAIL a rebuild with no change wrote other files (the version stamp must come from content)" >&2
+    exit 1
+  fi
+  echo "web.sh: ok   a rebuild with no change keeps every file and the version stamp"
   # The browser test drives Debian's Chromium with playwright-core, kept in a cache outside the clone.
   if ! command -v chromium >/dev/null && [ -z "${NB_CHROMIUM:-}" ]; then
     echo "web.sh: no chromium (scripts/deps.sh installs it): the browser test is skipped"

@@ -1,21 +1,48 @@
 // node web/serve.mjs <site> [--port N] [--host H]: serves the built site on 127.0.0.1 (port 0: any free
 // one) and prints its address. Sends the gzip copy of a file when the browser accepts it. Only files
 // inside the site folder are served.
+// Every answer carries validators (an ETag from the file's content, Last-Modified), and a browser that
+// holds the same bytes gets 304 with no body. The page asks for the game's files with the version stamp
+// in the address (?v=, a hash of the build), so those may be kept for a year; the page itself, the
+// service worker and the manifest are checked on every visit.
 import { createServer } from 'node:http';
-import { createReadStream, statSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { createReadStream, readFileSync, statSync } from 'node:fs';
 import { resolve, join, extname, sep } from 'node:path';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.json': 'application/json', '.css': 'text/css',
+  '.webmanifest': 'application/manifest+json',
 };
+
+// Content hashes by file, kept while the file's size and time are the same.
+const etags = new Map();
+function etagOf(file, stat) {
+  const key = `${stat.size}:${stat.mtimeMs}`;
+  const known = etags.get(file);
+  if (known && known.key === key) return known.etag;
+  const etag = '"' + createHash('sha256').update(readFileSync(file)).digest('base64url').slice(0, 27) + '"';
+  etags.set(file, { key, etag });
+  return etag;
+}
+
+// Whether the browser's copy (If-None-Match, else If-Modified-Since) is the one we would send.
+function fresh(req, etag, mtime) {
+  const match = req.headers['if-none-match'];
+  if (match !== undefined) return match.split(',').some((t) => t.trim().replace(/^W\//, '') === etag || t.trim() === '*');
+  const since = Date.parse(req.headers['if-modified-since'] || '');
+  return !Number.isNaN(since) && Math.floor(mtime / 1000) * 1000 <= since;
+}
 
 export function serveSite(site, { port = 8080, host = '127.0.0.1', quiet = false } = {}) {
   const root = resolve(site);
   const server = createServer((req, res) => {
-    let path;
+    let path, versioned;
     try {
-      path = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+      const url = new URL(req.url, 'http://localhost');
+      path = decodeURIComponent(url.pathname);
+      versioned = url.searchParams.has('v');
     } catch {
       res.writeHead(400).end('bad request');
       return;
@@ -36,7 +63,10 @@ export function serveSite(site, { port = 8080, host = '127.0.0.1', quiet = false
       res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
       return;
     }
-    const headers = { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+    const headers = {
+      'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
+      'Cache-Control': versioned ? 'public, max-age=31536000, immutable' : 'no-cache',
+    };
     let body = file;
     if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
       try {
@@ -46,7 +76,16 @@ export function serveSite(site, { port = 8080, host = '127.0.0.1', quiet = false
         headers['Vary'] = 'Accept-Encoding';
       } catch {}
     }
-    headers['Content-Length'] = statSync(body).size;
+    const bodyStat = statSync(body);
+    // The gzip copy is other bytes than the file: it has a tag of its own.
+    headers['ETag'] = etagOf(body, bodyStat);
+    headers['Last-Modified'] = new Date(bodyStat.mtimeMs).toUTCString();
+    if (fresh(req, headers['ETag'], bodyStat.mtimeMs)) {
+      delete headers['Content-Type'];
+      res.writeHead(304, headers);
+      return res.end();
+    }
+    headers['Content-Length'] = bodyStat.size;
     res.writeHead(200, headers);
     if (req.method === 'HEAD') return res.end();
     createReadStream(body).pipe(res);

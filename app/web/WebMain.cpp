@@ -28,7 +28,11 @@ EM_JS(void, pageFatal, (const char* title, const char* detail), {
 EM_JS(void, pagePersist, (), {
     if (window.nbPage) window.nbPage.persist();
 });
-EM_JS(int, pageHidden, (), { return document.hidden ? 1 : 0; });
+EM_JS(void, pageNotice, (const char* text), {
+    if (window.nbPage) window.nbPage.notice(UTF8ToString(text));
+});
+// Hidden, or waiting for the phone to be turned upright.
+EM_JS(int, pageHidden, (), { return (window.nbPage ? window.nbPage.paused() : document.hidden) ? 1 : 0; });
 // ?level=N in the address: start at level N, as the desktop game's --level (for trying a level).
 EM_JS(int, pageLevelParameter, (), {
     var n = parseInt(new URLSearchParams(location.search).get("level") || "0", 10);
@@ -51,6 +55,9 @@ struct WebLoop {
     double stepMsAverage = 0;
     uint64_t frames = 0;
     std::string state;  // the last nb_state_json() answer, alive until the next call
+    // Save attempts seen so far; a new attempt that leaves the store dirty is a save that failed.
+    uint64_t saveAttemptsSeen = 0;
+    bool toldSaveFailed = false;
 };
 
 WebLoop g_loop;
@@ -58,6 +65,38 @@ WebLoop g_loop;
 void stop(const char* title, const std::string& detail) {
     emscripten_cancel_main_loop();
     pageFatal(title, detail.c_str());
+}
+
+// What the player is told, in words on the page, when the saved progress was not what the game found.
+const char* loadNotice(nb::Settings::LoadResult result) {
+    using R = nb::Settings::LoadResult;
+    switch (result) {
+        case R::RecoveredFromBackup:
+            return "Your saved progress was damaged. The game went on from its last good copy, so the most "
+                   "recent change may be missing.";
+        case R::CorruptFellBackToDefaults:
+            return "Your saved progress was damaged and no good copy was left, so the game starts fresh. "
+                   "The damaged file is kept aside.";
+        case R::Unreadable:
+            return "Your saved progress could not be read. The game leaves it untouched and saves nothing "
+                   "while you play, so a reload starts from it again.";
+        case R::Fresh:
+        case R::Loaded:
+            break;
+    }
+    return nullptr;
+}
+
+// Once per run: a save that did not reach its file (the store keeps the values and tries again later).
+void watchSaves(WebLoop& loop) {
+    nb::Settings& s = loop.app->settings();
+    const uint64_t attempts = s.saveAttempts();
+    if (attempts == loop.saveAttemptsSeen) return;
+    loop.saveAttemptsSeen = attempts;
+    if (s.dirty() && !loop.toldSaveFailed && s.loadResult() != nb::Settings::LoadResult::Unreadable) {
+        loop.toldSaveFailed = true;
+        pageNotice("Your progress cannot be saved right now. You can keep playing; the game keeps trying.");
+    }
 }
 
 void frame() {
@@ -78,6 +117,7 @@ void frame() {
     loop.app->setFrameTime(dt);
     try {
         loop.app->step();
+        watchSaves(loop);
         const double spent = emscripten_get_now() - now;
         loop.stepMsAverage = loop.frames == 0 ? spent : loop.stepMsAverage * 0.95 + spent * 0.05;
         ++loop.frames;
@@ -132,6 +172,8 @@ int main() {
         pageFatal("The game could not start.", e.what());
         return 1;
     }
+    if (const char* text = loadNotice(g_loop.app->settings().loadResult())) pageNotice(text);
+    g_loop.saveAttemptsSeen = g_loop.app->settings().saveAttempts();
     if (!SDL_GL_GetCurrentContext()) {
         pageFatal("This browser could not start WebGL 2, which the game needs to draw.",
                   "Try an up-to-date Chrome, Firefox or Safari, and check that hardware acceleration is on.");
