@@ -42,3 +42,7 @@ set(NB_WEB_PCH <nlohmann/json.hpp> <glm/glm.hpp> <glm/gtc/quaternion.hpp> <glm/g
   <algorithm> <filesystem> <coroutine>)
 target_precompile_headers(platform PRIVATE ${NB_WEB_PCH})
 target_precompile_headers(game REUSE_FROM platform)
+# Without its build time inside, the same headers make the same precompiled header: ccache can serve
+# the units that use it (scripts/web.sh).
+target_compile_options(platform PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+target_compile_options(game PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
