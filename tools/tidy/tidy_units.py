@@ -114,7 +114,8 @@ def main():
 
     def key_of(path):
         """The unit's key, or None when it cannot be made (then the unit is simply analysed)."""
-        e = entries.get(os.path.normpath(path))
+        path = os.path.abspath(path)
+        e = entries.get(path)
         if not cache or e is None:
             return None
         args = preprocess_args(e, clang)
