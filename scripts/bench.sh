@@ -25,8 +25,7 @@ nb_ccache_setup
 build() {  # source folder, build folder; the compiler's output only when it fails
   mkdir -p "$2"
   nb_ccache_log_start
-  # shellcheck disable=SC2046
-  if ! { cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF $(nb_launcher_args) &&
+  if ! { cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF "${NB_LAUNCHER_ARGS[@]}" &&
     cmake --build "$2" -j "$JOBS" --target $TARGETS; } >"$2/bench-build.log" 2>&1; then
     cat "$2/bench-build.log" >&2
     exit 1

@@ -62,32 +62,31 @@ mkdir -p "$DEPS"
 # instead what compiling does here: emscripten's and clang's versions, the clang binary it runs (size and
 # time), emscripten's configuration, and the exact command it hands clang for a probe file.
 source scripts/build_env.sh
-nb_ccache_setup
-if [ ${#NB_CMAKE_LAUNCHER[@]} -gt 0 ]; then
-  probe=$DEPS/ccache-probe
-  mkdir -p "$probe"
-  echo 'int nb_probe;' >"$probe/probe.cpp"
-  em_clang=$(em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1 | sed -n 's/^ *"\([^"]*\)" "-cc1".*/\1/p' | head -n1)
-  if [ -n "$em_clang" ] && [ -x "$em_clang" ]; then
-    em_identity=$({ em++ -v 2>&1; em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1
-      stat -L -c '%s %Y' "$em_clang"; cat "$(em-config EMSCRIPTEN_ROOT 2>/dev/null)/.emscripten" 2>/dev/null || true
-    } | sha256sum | cut -c1-32)
-    export CCACHE_COMPILERCHECK="string:emscripten-$EMVER-$em_identity" CCACHE_COMPILERTYPE=clang
-    # The game's wasm build precompiles the big headers (web/WebSite.cmake); ccache serves such units
-    # only when told to trust the precompiled header for __DATE__ / __TIME__ and for #defines. Our code
-    # uses neither time macro (checked here); the precompiled header itself is part of the key.
-    if grep -rqsE --include='*.cpp' --include='*.h' --include='*.hpp' '__(DATE|TIME|TIMESTAMP)__' \
-        app audio ball camera director feedback pieces platform prototypes sky web; then
-      echo "web.sh: a source uses __DATE__ / __TIME__: units with the precompiled header are not cached"
-    elif [ $? -eq 1 ]; then
-      export CCACHE_SLOPPINESS=pch_defines,time_macros
-    fi
-  else
-    echo "web.sh: cannot tell which clang em++ runs: compiling without ccache"
-    NB_CMAKE_LAUNCHER=()
+probe=$DEPS/ccache-probe
+mkdir -p "$probe"
+echo 'int nb_probe;' >"$probe/probe.cpp"
+em_clang=$(em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1 | sed -n 's/^ *"\([^"]*\)" "-cc1".*/\1/p' | head -n1)
+if [ -n "$em_clang" ] && [ -x "$em_clang" ]; then
+  em_identity=$({ em++ -v 2>&1; em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1
+    stat -L -c '%s %Y' "$em_clang"; cat "$(em-config EMSCRIPTEN_ROOT 2>/dev/null)/.emscripten" 2>/dev/null || true
+  } | sha256sum | cut -c1-32)
+  em_settings=("CCACHE_COMPILERCHECK=string:emscripten-$EMVER-$em_identity" CCACHE_COMPILERTYPE=clang)
+  # The game's wasm build precompiles the big headers (web/WebSite.cmake); ccache serves such units
+  # only when told to trust the precompiled header for __DATE__ / __TIME__ and for #defines. Our code
+  # uses neither time macro (checked here); the precompiled header itself is part of the key.
+  sources=()
+  for d in app audio ball camera director feedback pieces platform prototypes sky web; do
+    [ -d "$d" ] && sources+=("$d")
+  done
+  if grep -rqE --include='*.cpp' --include='*.h' --include='*.hpp' '__(DATE|TIME|TIMESTAMP)__' "${sources[@]}"; then
+    echo "web.sh: a source uses __DATE__ / __TIME__: units with the precompiled header are not cached"
+  elif [ $? -eq 1 ]; then
+    em_settings+=(CCACHE_SLOPPINESS=pch_defines,time_macros)
   fi
+  nb_ccache_setup "${em_settings[@]}"
+else
+  echo "web.sh: cannot tell which clang em++ runs: compiling without ccache"
 fi
-EM_LAUNCH=${NB_CMAKE_LAUNCHER:+ccache}
 
 # --- third-party code, built once per version ---------------------------------------------------------
 candidate() {  # the version apt would install of a binary package
@@ -168,7 +167,8 @@ build_sdl2() {
   mkdir -p "$out/obj" "$out/include/SDL2" "$out/lib"
   cp "$src"/include/*.h "$out/include/SDL2/"
   printf '%s\n' "${files[@]}" | xargs -P "$JOBS" -I{} sh -c \
-    'o="$2/obj/$(echo "$3" | tr / _).o"; $4 emcc -c "$1/src/$3" -o "$o" -I"$1/include" -O2 -w' _ "$src" "$out" {} "$EM_LAUNCH"
+    'src=$1 out=$2 file=$3; shift 3; "$@" emcc -c "$src/src/$file" -o "$out/obj/$(echo "$file" | tr / _).o" -I"$src/include" -O2 -w' \
+    _ "$src" "$out" {} "${NB_CCACHE[@]}"
   emar rcs "$out/lib/libSDL2.a" "$out"/obj/*.o
   rm -rf "$out/obj" "$src"
   touch "$out/.built"
@@ -185,7 +185,7 @@ build_bullet() {
     -DBUILD_SHARED_LIBS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
     -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET3=OFF -DBUILD_PYBULLET=OFF \
     -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DINSTALL_LIBS=ON -DUSE_GRAPHICAL_BENCHMARK=OFF \
-    -DCMAKE_C_FLAGS=-w -DCMAKE_CXX_FLAGS=-w $(nb_launcher_args) >/dev/null
+    -DCMAKE_C_FLAGS=-w -DCMAKE_CXX_FLAGS=-w "${NB_LAUNCHER_ARGS[@]}" >/dev/null
   cmake --build "$src/build" -j "$JOBS" --target BulletDynamics BulletCollision LinearMath >/dev/null
   mkdir -p "$out/lib" "$out/include"
   cp "$src"/build/src/BulletDynamics/libBulletDynamics.a "$src"/build/src/BulletCollision/libBulletCollision.a \
@@ -212,7 +212,7 @@ ln -sfn /usr/include/tiny_gltf.h "$HEADERS/tiny_gltf.h"
 BUILD=$ROOT/build-web
 emcmake cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF -DNB_BUILD_BENCH=OFF \
   -DNB_WEB_SDL2="$SDL_DIR" -DNB_WEB_BULLET="$BULLET_DIR" -DNB_WEB_HEADERS="$HEADERS" \
-  -DNB_WEB_FONTS=/usr/share/fonts/truetype/dejavu $(nb_launcher_args) >/dev/null
+  -DNB_WEB_FONTS=/usr/share/fonts/truetype/dejavu "${NB_LAUNCHER_ARGS[@]}" >/dev/null
 nb_ccache_log_start
 cmake --build "$BUILD" -j "$JOBS" --target numberball_site
 nb_ccache_log_report "browser build"
