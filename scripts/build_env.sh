@@ -27,8 +27,8 @@ nb_ccache_setup() {  # [CCACHE_SETTING=VALUE ...]: more settings, or ones that r
     return 0
   fi
   # Whatever a system or user configuration says, the key stays strict: no sloppiness, the folder hashed.
-  # The size: about four generations of the four builds (plain, sanitizers, browser, benchmarks).
-  local settings=("CCACHE_DIR=$dir" "CCACHE_BASEDIR=$PWD" "CCACHE_MAXSIZE=${NB_CCACHE_MAXSIZE:-4G}"
+  # The size: some ten generations of the four builds (plain, sanitizers, browser, benchmarks).
+  local settings=("CCACHE_DIR=$dir" "CCACHE_BASEDIR=$PWD" "CCACHE_MAXSIZE=${NB_CCACHE_MAXSIZE:-2G}"
     "CCACHE_SLOPPINESS=" "CCACHE_HASHDIR=true" "$@")
   local unset=(-u CCACHE_NOHASHDIR -u CCACHE_COMPILERCHECK -u CCACHE_COMPILERTYPE -u CCACHE_DEPEND
     -u CCACHE_NODIRECT -u CCACHE_DISABLE -u CCACHE_RECACHE -u CCACHE_READONLY -u CCACHE_PREFIX)
