@@ -19,6 +19,7 @@
 
 NB_LAUNCHER_ARGS=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)  # without ccache: none
 NB_CCACHE=()  # the launcher as a command (`env ... ccache`) for compiles outside CMake
+# NB_CCACHE_PROBE_CC names the C compiler of the probe below when the settings are for another (web.sh).
 nb_ccache_setup() {  # [CCACHE_SETTING=VALUE ...]: more settings, or ones that replace the defaults
   command -v ccache >/dev/null || { echo "ccache is not installed (scripts/deps.sh installs it): compiling without a cache"; return 0; }
   local dir=${XDG_CACHE_HOME:-$HOME/.cache}/numberball/ccache probe ok=1
@@ -36,7 +37,7 @@ nb_ccache_setup() {  # [CCACHE_SETTING=VALUE ...]: more settings, or ones that r
   # A cache damaged so that ccache cannot work in it shows on a probe: then the build goes on without.
   probe=$(mktemp -d)
   echo 'int nb_ccache_probe;' >"$probe/probe.c"
-  "${launcher[@]}" cc -c "$probe/probe.c" -o "$probe/probe.o" >/dev/null 2>&1 || ok=0
+  "${launcher[@]}" "${NB_CCACHE_PROBE_CC:-cc}" -c "$probe/probe.c" -o "$probe/probe.o" >/dev/null 2>&1 || ok=0
   rm -rf "$probe"
   if [ $ok = 0 ]; then
     echo "ccache: cannot use $dir: compiling without a cache"

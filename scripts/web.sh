@@ -65,9 +65,9 @@ source scripts/build_env.sh
 probe=$DEPS/ccache-probe
 mkdir -p "$probe"
 echo 'int nb_probe;' >"$probe/probe.cpp"
-em_clang=$(em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1 | sed -n 's/^ *"\([^"]*\)" "-cc1".*/\1/p' | head -n1)
+em_clang=$(em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1 | sed -n 's/^ *"\([^"]*\)" "-cc1".*/\1/p' | head -n1 || true)
 if [ -n "$em_clang" ] && [ -x "$em_clang" ]; then
-  em_identity=$({ em++ -v 2>&1; em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1
+  em_identity=$({ em++ -v 2>&1 || true; em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1 || true
     stat -L -c '%s %Y' "$em_clang"; cat "$(em-config EMSCRIPTEN_ROOT 2>/dev/null)/.emscripten" 2>/dev/null || true
   } | sha256sum | cut -c1-32)
   em_settings=("CCACHE_COMPILERCHECK=string:emscripten-$EMVER-$em_identity" CCACHE_COMPILERTYPE=clang)
@@ -83,7 +83,7 @@ if [ -n "$em_clang" ] && [ -x "$em_clang" ]; then
   elif [ $? -eq 1 ]; then
     em_settings+=(CCACHE_SLOPPINESS=pch_defines,time_macros)
   fi
-  nb_ccache_setup "${em_settings[@]}"
+  NB_CCACHE_PROBE_CC=emcc nb_ccache_setup "${em_settings[@]}"
 else
   echo "web.sh: cannot tell which clang em++ runs: compiling without ccache"
 fi
