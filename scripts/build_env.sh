@@ -62,6 +62,7 @@ nb_ccache_log_report() {  # LABEL: one line on what ccache served the build sinc
   hits=$(grep -cxE 'direct_cache_hit|preprocessed_cache_hit' "$CCACHE_STATSLOG" || true)
   misses=$(grep -cx 'cache_miss' "$CCACHE_STATSLOG" || true)
   local other=$((units - hits - misses))
+  [ "$units" -gt 0 ] || { echo "ccache ($1): nothing to compile"; rm -f "$CCACHE_STATSLOG"; unset CCACHE_STATSLOG; return 0; }
   echo "ccache ($1): $hits of $units units served from the cache, $misses compiled$([ $other -eq 0 ] ||
     echo ", $other not cacheable")"
   rm -f "$CCACHE_STATSLOG"
