@@ -70,15 +70,14 @@ nb_ccache_log_report() {  # LABEL: one line on what ccache served the build sinc
 }
 
 # A faster linker where deps.sh installed it (lld links the test executables in a third of the time).
-NB_LINKER_ARGS=()
-command -v ld.lld >/dev/null && NB_LINKER_ARGS=(-DNB_LINKER=lld)
+nb_linker_arg() { command -v ld.lld >/dev/null && echo -DNB_LINKER=lld || echo -DNB_LINKER=; }
 
 # The plain build (build/): test.sh and play.sh configure it alike, so neither undoes the other's work.
 nb_configure_plain() {  # folder
   # -g1: line tables and functions, enough for backtraces (a quarter less compile time than -g, a fifth
   # of the object size). A build by hand keeps CMake's -g.
   cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "${NB_LAUNCHER_ARGS[@]}" "${NB_LINKER_ARGS[@]}" >/dev/null
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "${NB_LAUNCHER_ARGS[@]}" "$(nb_linker_arg)" >/dev/null
 }
 
 # The sanitizer build (build-sanitize/): clang with AddressSanitizer + UBSan, the whole suite and the
@@ -94,5 +93,5 @@ nb_configure_sanitize() {
   fi
   [ -f "$dir/CMakeCache.txt" ] || compiler=(-DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)")
   cmake -S . -B "$dir" "${compiler[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNB_SANITIZE=ON -DNB_BUILD_FUZZERS=ON \
-    -DNB_BUILD_TESTS=ON -DNB_BUILD_BENCH=OFF "${NB_LAUNCHER_ARGS[@]}" "${NB_LINKER_ARGS[@]}" >/dev/null
+    -DNB_BUILD_TESTS=ON -DNB_BUILD_BENCH=OFF "${NB_LAUNCHER_ARGS[@]}" "$(nb_linker_arg)" >/dev/null
 }
