@@ -28,7 +28,7 @@ nb_sections_total() {  # LABEL
   local status=$? i line="" times_file cpu
   nb_section_end
   for i in "${!nb_section_names[@]}"; do
-    line+="${nb_section_names[$i]} $(nb_minutes "${nb_section_secs[$i]}"), "
+    line+="${nb_section_names[$i]} $(nb_minutes "${nb_section_secs[$i]}") min, "
   done
   # CPU time of this shell and everything it waited for (user + system), from bash's `times`, written
   # to a file so that it is this shell's and not a subshell's.
@@ -39,8 +39,8 @@ nb_sections_total() {  # LABEL
     for (i = 1; i <= NF; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
     printf "%.1f", t / 60 }')
   rm -f "$times_file"
-  echo "$1 totals (wall min): ${line}all $(nb_minutes "$SECONDS") on $(nproc) cores; CPU $cpu min" \
-    "$([ $status -eq 0 ] && echo passed || echo "FAILED (exit $status)")"
+  echo "$1 totals, wall: ${line}all $(nb_minutes "$SECONDS") min on $(nproc) cores; CPU (user + system)" \
+    "$cpu min; $([ $status -eq 0 ] && echo passed || echo "FAILED (exit $status)")"
   return $status
 }
 
