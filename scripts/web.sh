@@ -65,9 +65,10 @@ source scripts/build_env.sh
 probe=$DEPS/ccache-probe
 mkdir -p "$probe"
 echo 'int nb_probe;' >"$probe/probe.cpp"
-em_clang=$(em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1 | sed -n 's/^ *"\([^"]*\)" "-cc1".*/\1/p' | head -n1 || true)
+# (Run from the probe's folder: the command names the folder it runs in, which is no part of the compiler.)
+em_clang=$(cd "$probe" && em++ -### -c probe.cpp -o probe.o 2>&1 | sed -n 's/^ *"\([^"]*\)" "-cc1".*/\1/p' | head -n1 || true)
 if [ -n "$em_clang" ] && [ -x "$em_clang" ]; then
-  em_identity=$({ em++ -v 2>&1 || true; em++ -### -c "$probe/probe.cpp" -o "$probe/probe.o" 2>&1 || true
+  em_identity=$(cd "$probe" && { em++ -v 2>&1 || true; em++ -### -c probe.cpp -o probe.o 2>&1 || true
     stat -L -c '%s %Y' "$em_clang"; cat "$(em-config EMSCRIPTEN_ROOT 2>/dev/null)/.emscripten" 2>/dev/null || true
   } | sha256sum | cut -c1-32)
   em_settings=("CCACHE_COMPILERCHECK=string:emscripten-$EMVER-$em_identity" CCACHE_COMPILERTYPE=clang)
