@@ -72,18 +72,6 @@ if [ -n "$em_clang" ] && [ -x "$em_clang" ]; then
     stat -L -c '%s %Y' "$em_clang"; cat "$(em-config EMSCRIPTEN_ROOT 2>/dev/null)/.emscripten" 2>/dev/null || true
   } | sha256sum | cut -c1-32)
   em_settings=("CCACHE_COMPILERCHECK=string:emscripten-$EMVER-$em_identity" CCACHE_COMPILERTYPE=clang)
-  # The game's wasm build precompiles the big headers (web/WebSite.cmake); ccache serves such units
-  # only when told to trust the precompiled header for __DATE__ / __TIME__ and for #defines. Our code
-  # uses neither time macro (checked here); the precompiled header itself is part of the key.
-  sources=()
-  for d in app audio ball camera director feedback pieces platform prototypes sky web; do
-    [ -d "$d" ] && sources+=("$d")
-  done
-  if grep -rqE --include='*.cpp' --include='*.h' --include='*.hpp' '__(DATE|TIME|TIMESTAMP)__' "${sources[@]}"; then
-    echo "web.sh: a source uses __DATE__ / __TIME__: units with the precompiled header are not cached"
-  elif [ $? -eq 1 ]; then
-    em_settings+=(CCACHE_SLOPPINESS=pch_defines,time_macros)
-  fi
   NB_CCACHE_PROBE_CC=emcc nb_ccache_setup "${em_settings[@]}"
 else
   echo "web.sh: cannot tell which clang em++ runs: compiling without ccache"
@@ -210,10 +198,15 @@ done
 ln -sfn /usr/include/tiny_gltf.h "$HEADERS/tiny_gltf.h"
 
 # --- the game ------------------------------------------------------------------------------------------
+# Through ccache, without the precompiled header (web/WebSite.cmake): it holds the clone's paths, so a
+# clone in another folder would be served none of the units that use it. Measured cold, ccache without it
+# costs about 40 % more CPU than the precompiled header; warm in another folder, a tenth of it.
+web_pch=ON
+[ ${#NB_CCACHE[@]} -gt 0 ] && web_pch=OFF
 BUILD=$ROOT/build-web
 emcmake cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF -DNB_BUILD_BENCH=OFF \
   -DNB_WEB_SDL2="$SDL_DIR" -DNB_WEB_BULLET="$BULLET_DIR" -DNB_WEB_HEADERS="$HEADERS" \
-  -DNB_WEB_FONTS=/usr/share/fonts/truetype/dejavu "${NB_LAUNCHER_ARGS[@]}" >/dev/null
+  -DNB_WEB_FONTS=/usr/share/fonts/truetype/dejavu "${NB_LAUNCHER_ARGS[@]}" "-DNB_WEB_PCH=$web_pch" >/dev/null
 nb_ccache_log_start
 cmake --build "$BUILD" -j "$JOBS" --target numberball_site
 nb_ccache_log_report "browser build"
