@@ -6,9 +6,9 @@
 # the launcher itself (`env CCACHE_...=... ccache`), so a build started by hand in the same folder
 # uses the same cache and key. An entry is found by ccache's own key: the compiler's identity (size and
 # time of its binary; for emscripten's wrapper script, web.sh names what it runs), the command line and
-# the unit's text with everything it includes. No sloppiness: a unit
-# using __DATE__ / __TIME__ is compiled again, not served, and debug info keys on the build folder (which
-# CMakeLists.txt writes as "."). Paths under the clone are rewritten relative to it (CCACHE_BASEDIR), so a
+# the unit's text with everything it includes. No sloppiness: a unit using __DATE__ / __TIME__ is
+# compiled again, not served, and debug info keys on the build folder (which CMakeLists.txt writes as
+# "."). Paths under the clone are rewritten relative to it (CCACHE_BASEDIR), so a
 # fresh clone in another folder is served what this one compiled; a unit whose text names a path of the
 # clone (the test data folder, say) is compiled for each clone. A missing, damaged or full cache only
 # costs time: ccache checks each entry it reads and evicts the oldest past CCACHE_MAXSIZE, and where the
