@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build (test.sh, fuzz.sh, play.sh, bench.sh, web.sh): what their builds share.
 #
 # ccache: every compile of every build they make goes through it when it is installed (scripts/deps.sh

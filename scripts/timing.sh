@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test.sh and .ci/run: a heading per section with the time so far, and at the end
 # (however the run ends) one line with the wall minutes of each section and of all, and the run's CPU time.
 #   nb_section NAME ...   starts a section (the previous one ends)
