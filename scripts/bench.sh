@@ -20,13 +20,17 @@ JOBS=${JOBS:-8}
 TARGETS="numberball core_bench physics_bench game_bench"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+source scripts/build_env.sh
+nb_ccache_setup
 build() {  # source folder, build folder; the compiler's output only when it fails
   mkdir -p "$2"
-  if ! { cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF &&
+  nb_ccache_log_start
+  if ! { cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF "${NB_LAUNCHER_ARGS[@]}" &&
     cmake --build "$2" -j "$JOBS" --target $TARGETS; } >"$2/bench-build.log" 2>&1; then
     cat "$2/bench-build.log" >&2
     exit 1
   fi
+  nb_ccache_log_report "benchmarks"
 }
 echo "== building the benchmarks (Release) =="
 build . build-release

@@ -6,7 +6,8 @@ PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libegl-de
   nlohmann-json3-dev libglm-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev sox clang-format clang-tidy
   libtinygltf-dev python3 chromium
   time  # GNU time: the launch's peak memory in scripts/bench_report.py
-  clang libclang-rt-dev)  # clang and its libFuzzer runtime: scripts/fuzz.sh
+  clang libclang-rt-dev  # clang and its sanitizer and libFuzzer runtimes: the sanitizer build, scripts/fuzz.sh
+  ccache lld)  # every build the scripts make: the compiler cache and a faster linker (scripts/build_env.sh)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

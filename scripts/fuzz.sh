@@ -1,29 +1,34 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses (fuzz/) with clang, AddressSanitizer and UBSan, and runs each for
-# SECONDS (default 60) from its committed seeds. New inputs collect in build-fuzz/corpus/<name>; a crash
-# leaves its input as build-fuzz/<name>-crash-* and fails the script.
+# Runs each libFuzzer harness (fuzz/) for SECONDS (default 60) from its committed seeds. The harnesses
+# live in the sanitizer build (clang, AddressSanitizer + UBSan, build-sanitize/) that scripts/test.sh
+# builds for the suite: after it, nothing is compiled again; alone, this configures and builds what it
+# needs there. New inputs collect in build-sanitize/corpus/<name>; a crash leaves its input as
+# build-sanitize/<name>-crash-* and fails the script.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build_env.sh
 SECONDS_EACH=${1:-60}
 JOBS=${JOBS:-$(nproc)}
-command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed (scripts/deps.sh installs it)" >&2; exit 1; }
+BUILD=build-sanitize
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNB_BUILD_FUZZERS=ON \
-  -DNB_SANITIZE=ON -DNB_BUILD_TESTS=OFF -DNB_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$JOBS" --target fuzz_content fuzz_settings fuzz_input_script fuzz_model
+nb_ccache_setup
+nb_configure_sanitize
+nb_ccache_log_start
+cmake --build "$BUILD" -j "$JOBS" --target fuzz_content fuzz_settings fuzz_input_script fuzz_model
+nb_ccache_log_report "fuzzers"
 status=0
 for name in content settings input_script model; do
-  work=build-fuzz/corpus/$name
+  work=$BUILD/corpus/$name
   mkdir -p "$work"
   dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
-  log=build-fuzz/$name.log
+  log=$BUILD/$name.log
   echo "== fuzz_$name for ${SECONDS_EACH} s =="
-  if ./build-fuzz/fuzz/fuzz_$name -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 "${dict[@]}" -artifact_prefix="build-fuzz/$name-" "$work" "fuzz/corpus/$name" \
+  if ./$BUILD/fuzz/fuzz_$name -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "${dict[@]}" -artifact_prefix="$BUILD/$name-" "$work" "fuzz/corpus/$name" \
       >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")

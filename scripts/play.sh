@@ -2,9 +2,13 @@
 # Builds the game and plays it: in a window where there is a display, otherwise a headless run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build_env.sh
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target numberball
+nb_ccache_setup
+nb_configure_plain build
+nb_ccache_log_start
+cmake --build build -j "${JOBS:-$(nproc)}" --target numberball
+nb_ccache_log_report "the game"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./build/numberball "$@"
 fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks of .clang-tidy over the project's own sources (the translation units of
 # <build-dir>/compile_commands.json, and our headers they include; third-party headers are not ours to fix),
-# several files at a time. Any finding fails. First it proves that the checks still catch the planted
-# faults in tools/tidy/planted_findings.cpp, so a broken configuration cannot pass as a clean tree.
+# several files at a time; a unit whose clean result is cached is not analysed again. Any finding fails.
+# First it proves that the checks still catch the planted faults in tools/tidy/planted_findings.cpp, so a
+# broken configuration cannot pass as a clean tree.
 # Usage: scripts/tidy.sh [build-dir] [source files...]   (JOBS=n sets the parallelism; default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,10 +42,11 @@ for e in json.load(open(sys.argv[1])):
 ' "$build/compile_commands.json" "$root" | sort -u)
 fi
 echo "clang-tidy: ${#files[@]} files, $jobs at a time"
-# Each file's report is printed whole, and only when it has findings.
-printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -n 1 sh -c '
-  out=$("$0" --quiet -p "$1" --header-filter="$2" "$3" 2>&1) || { printf "%s\n" "$out"; exit 1; }
-' "$tidy" "$build" "$headers" || {
+# Each file's report is printed whole, and only when it has findings. Units that were clean before and
+# whose preprocessed text, compile command, .clang-tidy and tool versions are all unchanged are not
+# analysed again (tools/tidy/tidy_units.py; the cache is outside the clone and holds only clean results).
+python3 tools/tidy/tidy_units.py --tidy "$tidy" --build "$build" --root "$root" --header-filter "$headers" \
+  --jobs "$jobs" --cache "${XDG_CACHE_HOME:-$HOME/.cache}/numberball/tidy" "${files[@]}" || {
   echo "clang-tidy: findings above (fix them; see .clang-tidy for why each check is on)" >&2
   exit 1
 }

@@ -32,7 +32,7 @@ JOBS=${NB_WEB_JOBS:-$(nproc)}
 # The compiler, the header-only libraries the game shares with the desktop build, the fonts it packs,
 # fontTools to cut the fonts down, and Node.js to serve the site.
 PACKAGES=(emscripten cmake make libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev libtinygltf-dev fonts-dejavu-core nodejs
-  xz-utils python3-fonttools)
+  xz-utils python3-fonttools ccache)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -56,6 +56,26 @@ EMVER=$(cat /usr/share/emscripten/emscripten-version.txt 2>/dev/null | tr -d '"\
 CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/numberball/web
 DEPS=$CACHE/emscripten-$EMVER
 mkdir -p "$DEPS"
+
+# --- ccache (scripts/build_env.sh) for every wasm compile ------------------------------------------------
+# em++ is a wrapper script: its own size and time say nothing of the compiler it runs. The key names
+# instead what compiling does here: emscripten's and clang's versions, the clang binary it runs (size and
+# time), emscripten's configuration, and the exact command it hands clang for a probe file.
+source scripts/build_env.sh
+probe=$DEPS/ccache-probe
+mkdir -p "$probe"
+echo 'int nb_probe;' >"$probe/probe.cpp"
+# (Run from the probe's folder: the command names the folder it runs in, which is no part of the compiler.)
+em_clang=$(cd "$probe" && em++ -### -c probe.cpp -o probe.o 2>&1 | sed -n 's/^ *"\([^"]*\)" "-cc1".*/\1/p' | head -n1 || true)
+if [ -n "$em_clang" ] && [ -x "$em_clang" ]; then
+  em_identity=$(cd "$probe" && { em++ -v 2>&1 || true; em++ -### -c probe.cpp -o probe.o 2>&1 || true
+    stat -L -c '%s %Y' "$em_clang"; cat "$(em-config EMSCRIPTEN_ROOT 2>/dev/null)/.emscripten" 2>/dev/null || true
+  } | sha256sum | cut -c1-32)
+  em_settings=("CCACHE_COMPILERCHECK=string:emscripten-$EMVER-$em_identity" CCACHE_COMPILERTYPE=clang)
+  NB_CCACHE_PROBE_CC=emcc nb_ccache_setup "${em_settings[@]}"
+else
+  echo "web.sh: cannot tell which clang em++ runs: compiling without ccache"
+fi
 
 # --- third-party code, built once per version ---------------------------------------------------------
 candidate() {  # the version apt would install of a binary package
@@ -136,7 +156,8 @@ build_sdl2() {
   mkdir -p "$out/obj" "$out/include/SDL2" "$out/lib"
   cp "$src"/include/*.h "$out/include/SDL2/"
   printf '%s\n' "${files[@]}" | xargs -P "$JOBS" -I{} sh -c \
-    'o="$2/obj/$(echo "$3" | tr / _).o"; emcc -c "$1/src/$3" -o "$o" -I"$1/include" -O2 -w' _ "$src" "$out" {}
+    'src=$1 out=$2 file=$3; shift 3; "$@" emcc -c "$src/src/$file" -o "$out/obj/$(echo "$file" | tr / _).o" -I"$src/include" -O2 -w' \
+    _ "$src" "$out" {} "${NB_CCACHE[@]}"
   emar rcs "$out/lib/libSDL2.a" "$out"/obj/*.o
   rm -rf "$out/obj" "$src"
   touch "$out/.built"
@@ -153,7 +174,7 @@ build_bullet() {
     -DBUILD_SHARED_LIBS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
     -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET3=OFF -DBUILD_PYBULLET=OFF \
     -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DINSTALL_LIBS=ON -DUSE_GRAPHICAL_BENCHMARK=OFF \
-    -DCMAKE_C_FLAGS=-w -DCMAKE_CXX_FLAGS=-w >/dev/null
+    -DCMAKE_C_FLAGS=-w -DCMAKE_CXX_FLAGS=-w "${NB_LAUNCHER_ARGS[@]}" >/dev/null
   cmake --build "$src/build" -j "$JOBS" --target BulletDynamics BulletCollision LinearMath >/dev/null
   mkdir -p "$out/lib" "$out/include"
   cp "$src"/build/src/BulletDynamics/libBulletDynamics.a "$src"/build/src/BulletCollision/libBulletCollision.a \
@@ -177,11 +198,18 @@ done
 ln -sfn /usr/include/tiny_gltf.h "$HEADERS/tiny_gltf.h"
 
 # --- the game ------------------------------------------------------------------------------------------
+# Through ccache, without the precompiled header (web/WebSite.cmake): it holds the clone's paths, so a
+# clone in another folder would be served none of the units that use it. Measured cold, ccache without it
+# costs about 40 % more CPU than the precompiled header; warm in another folder, a tenth of it.
+web_pch=ON
+[ ${#NB_CCACHE[@]} -gt 0 ] && web_pch=OFF
 BUILD=$ROOT/build-web
 emcmake cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DNB_BUILD_TESTS=OFF -DNB_BUILD_BENCH=OFF \
   -DNB_WEB_SDL2="$SDL_DIR" -DNB_WEB_BULLET="$BULLET_DIR" -DNB_WEB_HEADERS="$HEADERS" \
-  -DNB_WEB_FONTS=/usr/share/fonts/truetype/dejavu >/dev/null
+  -DNB_WEB_FONTS=/usr/share/fonts/truetype/dejavu "${NB_LAUNCHER_ARGS[@]}" "-DNB_WEB_PCH=$web_pch" >/dev/null
+nb_ccache_log_start
 cmake --build "$BUILD" -j "$JOBS" --target numberball_site
+nb_ccache_log_report "browser build"
 echo "web.sh: the site is in $BUILD/site/"
 node web/compress-site.mjs "$BUILD/site"
 

@@ -73,9 +73,14 @@ add_custom_target(numberball_site ALL
           ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/MakeSite.cmake
   VERBATIM)
 
-# Most of a file's compile time here is parsing the same big headers; precompile them once.
-set(NB_WEB_PCH <nlohmann/json.hpp> <glm/glm.hpp> <glm/gtc/quaternion.hpp> <glm/gtc/matrix_transform.hpp>
+# Most of a file's compile time here is parsing the same big headers; precompile them once. Through
+# ccache, scripts/web.sh turns this off: a precompiled header holds the paths of its clone, so no other
+# clone could be served the units that use it.
+option(NB_WEB_PCH "Precompile the big headers of the browser build" ON)
+if(NB_WEB_PCH)
+set(NB_WEB_PCH_HEADERS <nlohmann/json.hpp> <glm/glm.hpp> <glm/gtc/quaternion.hpp> <glm/gtc/matrix_transform.hpp>
   <string> <string_view> <vector> <map> <unordered_map> <memory> <functional> <optional> <variant>
   <algorithm> <filesystem> <coroutine>)
-target_precompile_headers(platform PRIVATE ${NB_WEB_PCH})
+target_precompile_headers(platform PRIVATE ${NB_WEB_PCH_HEADERS})
 target_precompile_headers(game REUSE_FROM platform)
+endif()
